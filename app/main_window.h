@@ -1,0 +1,93 @@
+#pragma once
+
+#include "channel_grid.h"
+#include "digit_field.h"
+#include "radio_group.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class SerialPortControl;
+
+// The one window of the program: every setting of the radio, filled from
+// ConfigImage at start-up and written back into it on every accepted edit.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int Rows = ChannelGrid::VisibleRows;
+
+    // exePath is the running executable; the settings file lives beside it.
+    explicit TForm1(const QString& exePath, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    DigitField* MMSI;
+    DigitField* ATIS_MMSI;
+    RadioGroup* PrivateChannel;
+    RadioGroup* IntWxOnOff;
+    RadioGroup* SwapOnOff;
+    RadioGroup* RadioGroup1;
+    RadioGroup* BandSelect;
+    ChannelGrid* PrivateFreq;
+    std::array<DigitField*, Rows> Freq;
+    std::array<QFrame*, Rows> Power;
+    std::array<QRadioButton*, Rows> Low;
+    std::array<QRadioButton*, Rows> High;
+    QGroupBox* Box232;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    SerialPortControl* Com232Port;
+
+    // Image readers and writers in the window's terms.
+    QString Read_MMSI() const;
+    QString Read_ATIS_MMSI() const;
+    void Save_MMSI();
+    void Save_ATIS_MMSI();
+    QString ReadPrivateFreq(int entry) const;
+    void SavePrivateFreq(int entry, const QString& text);
+    std::uint8_t ReadPower(int entry) const;
+    void SavePower(int entry, std::uint8_t value);
+    void ReadBandSelect();
+    void SaveBandSelect();
+    void ReadPrivateChannel();
+    void SavePrivateChannel();
+    void ReadIntWx_Swap_OnOff();
+
+    // Row fillers: put a text or a power byte into editor row k.
+    void SetFreq(int row, const QString& text);
+    void SetPower(int row, std::uint8_t power);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void FormCreate(const QString& exePath);
+    void FormClose();
+    void layOutChannelPage();
+    void fillRows();
+
+    void BandSelectClick();
+    void PrivateChannelClick();
+    void IntWxOnOffClick();
+    void SwapOnOffClick();
+    void RadioGroup1Click();
+    void Low0Click(QObject* Sender);
+    void High0Click(QObject* Sender);
+    void PrivateFreqTopLeftChanged();
+
+    bool shownOnce_ = false;
+};

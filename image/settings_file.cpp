@@ -1,0 +1,42 @@
+#include "settings_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+QString ExeDir;
+
+QString settingsPath(const QString& exeDir) { return exeDir + QLatin1String(SettingsFileName); }
+
+bool loadSettings(const QString& path, TConfigImage& image) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.read(static_cast<qint64>(image.size()));
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    return true;
+}
+
+void saveSettings(const QString& path, const TConfigImage& image) {
+    QSaveFile file(path);
+    const auto fail = [&] {
+        return std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail();
+    const auto size = static_cast<qint64>(image.size());
+    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size)
+        throw fail();
+    if (!file.commit())
+        throw fail();
+}

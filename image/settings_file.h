@@ -1,0 +1,25 @@
+#pragma once
+
+#include "config_image.h"
+
+#include <QString>
+
+// The settings file holds the raw image, nothing else, beside the executable.
+inline constexpr const char* SettingsFileName = "Veskal.Dat";
+
+// The directory of the running executable, ending in the path separator.
+extern QString ExeDir;
+
+// ExeDir + "Veskal.Dat"; exeDir ends in the path separator.
+QString settingsPath(const QString& exeDir);
+
+// Fills image from the file if one exists (at most 97 bytes; a short file
+// fills only its own bytes) and returns true; returns false, image untouched,
+// when there is no file (a directory of that name counts as none).
+// Throws std::runtime_error when the file exists but cannot be read.
+bool loadSettings(const QString& path, TConfigImage& image);
+
+// Replaces the file with the 97 bytes of image. The bytes go to a temporary
+// file in the same folder first, so a failed write keeps the old file whole.
+// Throws std::runtime_error on failure.
+void saveSettings(const QString& path, const TConfigImage& image);
