@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "serial_link.h"
 #include "settings_file.h"
+#include "veskal_application.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -189,38 +190,43 @@ void TForm1::createControls() {
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 
-    connect(BandSelect, &RadioGroup::clicked, this, &TForm1::BandSelectClick);
-    connect(PrivateChannel, &RadioGroup::clicked, this, &TForm1::PrivateChannelClick);
-    connect(IntWxOnOff, &RadioGroup::clicked, this, &TForm1::IntWxOnOffClick);
-    connect(SwapOnOff, &RadioGroup::clicked, this, &TForm1::SwapOnOffClick);
-    connect(RadioGroup1, &RadioGroup::clicked, this, &TForm1::RadioGroup1Click);
+    const auto onClick = [this](RadioGroup* group, void (TForm1::*handler)()) {
+        connect(group, &RadioGroup::clicked, this, [this, handler] {
+            runHandler([&] { (this->*handler)(); });
+        });
+    };
+    onClick(BandSelect, &TForm1::BandSelectClick);
+    onClick(PrivateChannel, &TForm1::PrivateChannelClick);
+    onClick(IntWxOnOff, &TForm1::IntWxOnOffClick);
+    onClick(SwapOnOff, &TForm1::SwapOnOffClick);
+    onClick(RadioGroup1, &TForm1::RadioGroup1Click);
     for (int k = 0; k < Rows; ++k) {
-        // A button's click handler runs when it becomes checked, by a click or from SetPower.
+        // A power button's handler runs when it becomes checked, by a click or from SetPower.
         QRadioButton* low = Low[static_cast<std::size_t>(k)];
         QRadioButton* high = High[static_cast<std::size_t>(k)];
         connect(low, &QRadioButton::toggled, this, [this, low](bool on) {
             if (on)
-                Low0Click(low);
+                runHandler([&] { Low0Click(low); });
         });
         connect(high, &QRadioButton::toggled, this, [this, high](bool on) {
             if (on)
-                High0Click(high);
+                runHandler([&] { High0Click(high); });
         });
     }
-    connect(PrivateFreq, &ChannelGrid::topRowChanged, this, &TForm1::PrivateFreqTopLeftChanged);
+    connect(PrivateFreq, &ChannelGrid::topRowChanged, this,
+            [this] { runHandler([&] { PrivateFreqTopLeftChanged(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TForm1::FormCreate(const QString& exePath) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    try {
+    const bool loaded = runHandler([] {
         if (!loadSettings(settingsPath(ExeDir), ConfigImage))
             SetDefaultValue();
-    } catch (const std::exception& failure) {
-        // An unreadable file: say why, then go on with the default image.
+    });
+    if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
         SetDefaultValue();
-        showErrorBox(QString::fromStdString(failure.what()));
-    }
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -283,8 +289,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // Stays ignored when FormClose fails, so the window stays open.
     event->ignore();
-    FormClose();
-    event->accept();
+    if (runHandler([this] { FormClose(); }))
+        event->accept();
 }
 
 void TForm1::FormClose() {
