@@ -1,0 +1,300 @@
+// Start-up benchmark: how long the program takes from process start until its
+// window is on the screen and its event loop answers, and how much memory the
+// process holds at its peak, next to a bare window of the same toolkit.
+//
+//   startup_bench <Veskal> <bare_window> [runs]
+//
+// Runs everything on a private Xvfb display. "Ready" is the moment the
+// window's owner answers a _NET_WM_PING sent right after the window was
+// mapped: the window is shown and the event loop takes input. Peak memory is
+// the process's maximum resident set size as reported when it exits (it is
+// closed by WM_DELETE_WINDOW, as a window manager would).
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+pid_t xServer = 0; // ended on every way out
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "startup_bench: %s\n", what.c_str());
+    if (xServer > 0)
+        kill(xServer, SIGTERM);
+    std::exit(1);
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        die("cannot start " + args[0]);
+    return pid;
+}
+
+// The environment for the measured programs: ours, on the bench's display.
+std::vector<std::string> childEnvironment(const std::string& display, const std::string& runtime) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("DISPLAY=") || entry.starts_with("QT_QPA_PLATFORM=") ||
+            entry.starts_with("XDG_RUNTIME_DIR="))
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    return env;
+}
+
+// Starts Xvfb on the first free display and returns its name.
+std::string startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        die("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    xServer = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp"},
+                    {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")},
+                    &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        die("Xvfb did not report a display");
+    return ":" + number;
+}
+
+class Display {
+  public:
+    explicit Display(const std::string& name) {
+        conn_ = xcb_connect(name.c_str(), nullptr);
+        if (xcb_connection_has_error(conn_))
+            die("cannot connect to " + name);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        // Substructure: windows being mapped. Structure: the toolkit sends its
+        // ping answers to the root window with that mask.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
+        protocols_ = atom("WM_PROTOCOLS");
+        ping_ = atom("_NET_WM_PING");
+        delete_ = atom("WM_DELETE_WINDOW");
+    }
+    ~Display() { xcb_disconnect(conn_); }
+
+    // Waits for the next top-level window to be mapped.
+    std::optional<xcb_window_t> waitForMap(int timeoutMs) {
+        std::optional<xcb_window_t> mapped;
+        waitFor(timeoutMs, [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY)
+                return false;
+            auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            if (map->override_redirect)
+                return false;
+            mapped = map->window;
+            return true;
+        });
+        return mapped;
+    }
+
+    // Pings the window's owner and waits for its answer on the root window.
+    bool ping(xcb_window_t window, int timeoutMs) {
+        send(window, ping_, window);
+        return waitFor(timeoutMs, [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                return false;
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            return m->type == protocols_ && m->data.data32[0] == ping_ &&
+                   m->data.data32[2] == window;
+        });
+    }
+
+    void requestClose(xcb_window_t window) {
+        send(window, delete_, window);
+        xcb_flush(conn_);
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(conn_, cookie, nullptr), &std::free);
+        if (!reply)
+            die(std::string("cannot intern ") + name);
+        return reply->atom;
+    }
+
+    void send(xcb_window_t window, xcb_atom_t protocol, xcb_window_t subject) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = protocol;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = subject;
+        xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(conn_);
+    }
+
+    template <typename Match> bool waitFor(int timeoutMs, Match match) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+                const bool hit = match(e);
+                std::free(e);
+                if (hit)
+                    return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0)
+                return false;
+            pollfd p{xcb_get_file_descriptor(conn_), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left));
+        }
+    }
+
+    xcb_connection_t* conn_;
+    xcb_window_t root_;
+    xcb_atom_t protocols_, ping_, delete_;
+};
+
+struct Run {
+    double readyMs;
+    long peakKb;
+};
+
+// Exit status and peak memory of a child that should end within timeoutMs.
+long reap(pid_t pid, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            die("a measured program did not end when its window was closed");
+        }
+        usleep(2000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die("a measured program ended abnormally");
+    return usage.ru_maxrss;
+}
+
+Run measure(Display& display, const std::string& program, const std::vector<std::string>& env) {
+    const auto start = Clock::now();
+    const pid_t pid = spawn({program}, env);
+    const auto window = display.waitForMap(20000);
+    if (!window || !display.ping(*window, 20000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        die(program + " did not show a window that answers");
+    }
+    const double readyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    display.requestClose(*window);
+    return {readyMs, reap(pid, 10000)};
+}
+
+template <typename T> T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <Veskal> <bare_window> [runs]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+
+    // Both programs run from a fresh folder; the program's settings file is
+    // written there by the warm-up run and read back by every measured one.
+    char folderTemplate[] = "/tmp/veskal-bench.XXXXXX";
+    if (!mkdtemp(folderTemplate))
+        die("mkdtemp");
+    const fs::path folder = folderTemplate;
+    const std::string veskal = (folder / "Veskal").string();
+    const std::string bare = (folder / "bare_window").string();
+    fs::copy_file(argv[1], veskal);
+    fs::copy_file(argv[2], bare);
+    fs::create_directory(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+
+    const std::string name = startXvfb();
+    {
+        Display display(name);
+        const auto env = childEnvironment(name, (folder / "runtime").string());
+
+        measure(display, veskal, env); // warm-up: caches, and the settings file
+        measure(display, bare, env);
+        std::vector<double> veskalMs, bareMs;
+        std::vector<long> veskalKb, bareKb;
+        for (int i = 0; i < runs; ++i) {
+            const Run v = measure(display, veskal, env);
+            const Run b = measure(display, bare, env);
+            veskalMs.push_back(v.readyMs);
+            veskalKb.push_back(v.peakKb);
+            bareMs.push_back(b.readyMs);
+            bareKb.push_back(b.peakKb);
+        }
+
+        const double vMs = median(veskalMs), bMs = median(bareMs);
+        const double vMb = median(veskalKb) / 1024.0, bMb = median(bareKb) / 1024.0;
+        std::printf("Start-up to a window ready for input, median of %d runs (Xvfb %s)\n", runs,
+                    name.c_str());
+        std::printf("%-22s %12s %12s %8s %8s\n", "", "Veskal", "bare window", "ratio", "goal");
+        std::printf("%-22s %12.1f %12.1f %8.2f %8s\n", "start-up (ms)", vMs, bMs, vMs / bMs,
+                    "<= 1.10");
+        std::printf("%-22s %12.1f %12.1f %8.2f %8s\n", "peak resident (MB)", vMb, bMb, vMb / bMb,
+                    "<= 1.15");
+    }
+    kill(xServer, SIGTERM);
+    waitpid(xServer, nullptr, 0);
+    fs::remove_all(folder);
+    return 0;
+}
