@@ -1,8 +1,11 @@
 #include "main_window.h"
 #include "veskal_application.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv) {
     VeskalApplication app(argc, argv);
+    VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
     TForm1 Form1(VeskalApplication::applicationFilePath());
     Form1.show();
     return app.exec();

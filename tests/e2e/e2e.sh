@@ -28,7 +28,7 @@ fail() {
 
 if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
     [ -z "$missing" ] || skip "the window has no $missing yet"
-    for tool in unshare mount Xvfb xdotool import od; do
+    for tool in unshare mount Xvfb xdotool xprop import od; do
         command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
     done
     [ "$(id -u)" -eq 0 ] ||
@@ -145,7 +145,9 @@ start_program() {
 
 # visible_window <title regex>: the id of the visible top-level window so named.
 visible_window() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+    echo "${ids%%$'\n'*}"
 }
 has_window() { [ -n "$(visible_window "$1")" ]; }
 no_window() { [ -z "$(visible_window "$1")" ]; }
@@ -252,9 +254,13 @@ answer_message_window() {
 # ---------------------------------------------------------------- scenarios
 
 # First start without a settings file, and an immediate close by Alt+C: the
-# default image is written back, the port stays silent.
+# window carries the program's icon, the default image is written back, the
+# ports stay silent.
 scenario_first_start() {
     screenshot "$main_window" first_start
+    local icon
+    icon=$(xprop -id "$main_window" _NET_WM_ICON)
+    grep -q 'Icon (64 x 64)' <<<"$icon" || fail "the window carries no icon"
     key alt+c
     wait_for_exit
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
