@@ -242,6 +242,24 @@ private slots:
         QCOMPARE(programTitleFor(in), out);
     }
 
+    // The message box for bad input: caption, no icon, one OK button that
+    // both Enter and Escape press.
+    void messageDialogAnswersEnterAndEscape_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void messageDialogAnswersEnterAndEscape() {
+        QFETCH(int, key);
+        BoxCatcher boxes(static_cast<Qt::Key>(key));
+        showMessage(QStringLiteral("Frequence data Error!"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, ProgramTitle);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Frequence data Error!"));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.seen[0].buttons, QStringList{"OK"});
+    }
+
     void errorBoxTextEndsInAFullStop() {
         QCOMPARE(errorBoxText(QStringLiteral("Cannot open COM1")), QStringLiteral("Cannot open COM1."));
         QCOMPARE(errorBoxText(QStringLiteral("Disk full.")), QStringLiteral("Disk full."));
