@@ -22,6 +22,12 @@
 namespace {
 QFont boldFont(const QString& family, int pixelSize) {
     QFont font(family);
+    // Where the family is missing, a metric-compatible stand-in keeps the
+    // texts inside their places.
+    if (family == QLatin1String("Courier New"))
+        font.setFamilies({family, QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+    else
+        font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;
@@ -78,9 +84,8 @@ void TForm1::createControls() {
 
     const auto group = [this](const char* name, const QString& caption, const QStringList& items,
                               int columns, int selected, QRect place) {
-        auto* g = new RadioGroup(caption, items, columns, Panel1);
+        auto* g = new RadioGroup(caption, items, columns, place, Panel1);
         g->setObjectName(QLatin1String(name));
-        g->setGeometry(place);
         g->setItemIndex(selected);
         return g;
     };
