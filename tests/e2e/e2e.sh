@@ -6,7 +6,7 @@
 # device paths in a private mount namespace; the test reads them as the radio
 # would.
 #
-#   e2e.sh <scenario> <Veskal> <pty_radio> <clipboard_text> <screenshot-dir> [missing]
+#   e2e.sh <scenario> <Veskal> <pty_radio> <text_image> <screenshot-dir> [missing]
 #
 # [missing] names window handlers the scenario needs that the build lacks; the
 # scenario is then skipped.
@@ -15,7 +15,7 @@
 set -euo pipefail
 
 readonly SKIP=77
-scenario=$1 veskal=$2 pty_radio=$3 clipboard_text=$4 shots=$5 missing=${6:-}
+scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5 missing=${6:-}
 
 skip() {
     echo "SKIPPED: $*"
@@ -28,7 +28,7 @@ fail() {
 
 if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
     [ -z "$missing" ] || skip "the window has no $missing yet"
-    for tool in unshare mount Xvfb xdotool xprop import od; do
+    for tool in unshare mount Xvfb xdotool xprop import compare od; do
         command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
     done
     [ "$(id -u)" -eq 0 ] ||
@@ -234,18 +234,20 @@ expect_silent_port() {
     [ ! -s "$work/$1.bin" ] || fail "unexpected bytes on $1: $(hex_of "$work/$1.bin")"
 }
 
-# The message window the program shows now: its caption and text, read the
-# way a person can copy them (Ctrl+C in the dialog).
-read_message_window() {
-    wait_until 10 has_window '^Veskal$' || fail "no message window appeared"
-    message_window=$(visible_window '^Veskal$')
-    message_caption=$(xdotool getwindowname "$message_window")
-    xdotool windowfocus --sync "$message_window"
-    key ctrl+c
-    message_text=$(env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$clipboard_text")
+# Waits for a message window with the caption and checks its text by finding
+# it, as the toolkit draws it, in a screenshot of the window.
+expect_message_window() {
+    local caption=$1 text=$2 shot=$3 found
+    wait_until 10 has_window "^$caption\$" || fail "no message window captioned '$caption' appeared"
+    message_window=$(visible_window "^$caption\$")
+    screenshot "$message_window" "$shot"
+    env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$text_image" "$text" "$work/text.png"
+    found=$(compare -metric AE -subimage-search "$shots/$shot.png" "$work/text.png" null: 2>&1) || true
+    [[ "$found" == "0 @ "* ]] || fail "the message window does not show '$text' (see $shots/$shot.png)"
 }
 
 answer_message_window() {
+    xdotool windowfocus --sync "$message_window"
     key Return
     wait_until 10 no_window '^Veskal$' || fail "the message window did not close on Enter"
     xdotool windowfocus --sync "$main_window"
@@ -308,17 +310,11 @@ scenario_rejected_frequency() {
     type_digits 155090
     key Tab
 
-    read_message_window
-    [ "$message_caption" = Veskal ] || fail "message caption is '$message_caption', expected 'Veskal'"
-    grep -qF 'Frequence data Error!' <<<"$message_text" ||
-        fail "message text is '$message_text', expected 'Frequence data Error!'"
-    screenshot "$message_window" frequency_message
+    expect_message_window Veskal 'Frequence data Error!' frequency_message
     answer_message_window
 
     click $CLOSE_AT
-    read_message_window
-    grep -qF 'Frequence data Error!' <<<"$message_text" ||
-        fail "Close showed '$message_text', expected the frequency message"
+    expect_message_window Veskal 'Frequence data Error!' frequency_message_on_close
     answer_message_window
     kill -0 "$app_pid" 2>/dev/null || fail "the Close button closed over a rejected frequency"
 
