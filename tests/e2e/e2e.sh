@@ -192,9 +192,19 @@ readonly CLOSE_AT="589 300"
 # Frequency field of editor row k (0-4), over the grid's frequency column.
 freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
 
+# screenshot <window> <name>: once two shots in a row agree, so that it shows
+# the window painted, not on its way.
 screenshot() {
+    local window=$1 out="$shots/$2.png" tries=20
     mkdir -p "$shots"
-    import -window "$1" "$shots/$2.png"
+    import -window "$window" -strip "$work/shot.png"
+    while ((tries-- > 0)); do
+        sleep 0.1
+        import -window "$window" -strip "$out"
+        cmp -s "$out" "$work/shot.png" && return 0
+        mv "$out" "$work/shot.png"
+    done
+    fail "the window $2 did not settle for a screenshot"
 }
 
 wait_for_exit() {
