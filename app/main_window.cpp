@@ -208,6 +208,16 @@ void TForm1::createControls() {
         });
     }
     connect(PrivateFreq, &ChannelGrid::topRowChanged, this, &TForm1::PrivateFreqTopLeftChanged);
+    // The port choice acts only when it changes; COM1 was checked above, before these exist.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
 }
 
 void TForm1::FormCreate(const QString& exePath) {
