@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -104,37 +106,39 @@ void SerialPortControl::openPort() {
 }
 
 void SerialPortControl::closePort() {
-    const bool drained = drainOutput();
-    const QString drainError =
-        port_.error() == QSerialPort::NoError ? QString() : port_.errorString();
-    port_.clearError();
+    const QString drainFailure = drainOutput();
     port_.close();
-    if (port_.error() != QSerialPort::NoError)
-        fail(port_.errorString());
-    if (!drained)
-        fail(drainError.isEmpty()
-                 ? QStringLiteral("bytes still waiting to leave after %1 ms were dropped")
-                       .arg(DrainTimeoutMs)
-                 : drainError);
+    if (!drainFailure.isEmpty())
+        fail(drainFailure);
 }
 
 // Qt puts back the device's previous line settings when it closes the port,
 // which on a real UART would change the speed under bytes still queued. So
 // the bytes must be gone first: out of Qt's buffer, out of the driver's
-// queue and out of the transmitter.
-bool SerialPortControl::drainOutput() {
+// queue and out of the transmitter. Returns why that could not be seen to
+// happen, or nothing when they left.
+QString SerialPortControl::drainOutput() {
     const QDeadlineTimer deadline(DrainTimeoutMs);
+    const QString tooSlow =
+        QStringLiteral("bytes handed over had not left after %1 ms").arg(DrainTimeoutMs);
     while (port_.bytesToWrite() > 0) {
         const auto left = static_cast<int>(deadline.remainingTime());
-        if (left <= 0 || !port_.waitForBytesWritten(left))
-            return port_.bytesToWrite() == 0;
+        if (left > 0 && port_.waitForBytesWritten(left))
+            continue;
+        if (port_.bytesToWrite() == 0)
+            break;
+        return port_.error() != QSerialPort::NoError ? port_.errorString() : tooSlow;
     }
 #ifdef Q_OS_UNIX
     const int fd = port_.handle();
-    int queued = 0;
-    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    for (int queued = 0;;) {
+        // Fails only when the device went away (hung up, unplugged).
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (queued == 0)
+            break;
         if (deadline.hasExpired())
-            return false;
+            return tooSlow;
         QThread::msleep(2);
     }
 #ifdef TIOCSERGETLSR
@@ -142,12 +146,12 @@ bool SerialPortControl::drainOutput() {
     unsigned int lineStatus = 0;
     while (::ioctl(fd, TIOCSERGETLSR, &lineStatus) == 0 && (lineStatus & TIOCSER_TEMT) == 0) {
         if (deadline.hasExpired())
-            return false;
+            return tooSlow;
         QThread::msleep(1);
     }
 #endif
 #endif
-    return true;
+    return {};
 }
 
 void SerialPortControl::setOutput(const std::vector<std::uint8_t>& bytes) {

@@ -62,7 +62,7 @@ class SerialPortControl : public QObject {
   private:
     void openPort();
     void closePort();
-    bool drainOutput();
+    QString drainOutput();
     QString describePort() const;
     [[noreturn]] void fail(const QString& reason) const;
 
