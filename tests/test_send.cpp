@@ -1,16 +1,16 @@
 // The port choice and Send through the real window, with pseudo-terminals
 // standing in for COM1 and COM2 and the test reading the radio's end.
 
-#include <QGroupBox>
-#include <QPushButton> // before test_support.h, which uses the button class
-#include <QRadioButton>
-
 #include "config_image.h"
 #include "dialogs.h"
 #include "main_window.h"
 #include "pty_peer.h"
 #include "serial_link.h"
 #include "test_support.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <memory>
 
