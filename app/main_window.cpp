@@ -221,6 +221,16 @@ void TForm1::createControls() {
     connect(PrivateFreq, &ChannelGrid::topRowChanged, this,
             [this] { runHandler([&] { PrivateFreqTopLeftChanged(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    // The port choice acts only when it changes; COM1 was checked above, before these exist.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([&] { RadioButton1Click(); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([&] { RadioButton2Click(); });
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
 }
 
 void TForm1::FormCreate(const QString& exePath) {

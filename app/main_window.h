@@ -89,5 +89,9 @@ private:
     void High0Click(QObject* Sender);
     void PrivateFreqTopLeftChanged();
 
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn2Click();
+
     bool shownOnce_ = false;
 };
