@@ -59,6 +59,7 @@ cleanup() {
     rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 # wait_until <seconds> <command...>: polls the command every 0.1 s.
 wait_until() {
