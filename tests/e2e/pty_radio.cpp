@@ -1,80 +1,33 @@
-// Stands in for the radio on one serial line: opens a pseudo-terminal, prints
-// the path of its slave side, and appends every byte that arrives on it to the
-// capture file until it is terminated.
+// Stands in for the radio on one serial line, as a process of its own: prints
+// the device path of its pseudo-terminal, then appends every byte that
+// arrives on the line to the capture file until it is terminated.
 //
 //   pty_radio <capture-file>
 
-#include <cerrno>
+#include "pty_peer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
-namespace {
-int fail(const char* what) {
-    std::perror(what);
-    return 1;
-}
-
-bool writeAll(int fd, const char* data, ssize_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-} // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <capture-file>\n", argv[0]);
+        std::fprintf(stderr, "usage: pty_radio <capture-file>\n");
         return 2;
     }
-    const int capture = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    if (capture < 0)
-        return fail(argv[1]);
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return fail("pseudo-terminal");
-    const char* slaveName = ptsname(master);
-    if (!slaveName)
-        return fail("ptsname");
-
-    // Holding the slave open keeps reads on the master blocking (instead of
-    // failing) while the program has the port closed between Sends; raw mode
-    // passes the bytes through unchanged whatever the opener sets.
-    const int slave = open(slaveName, O_RDWR | O_NOCTTY);
-    if (slave < 0)
-        return fail(slaveName);
-    termios raw{};
-    if (tcgetattr(slave, &raw) != 0)
-        return fail("tcgetattr");
-    cfmakeraw(&raw);
-    if (tcsetattr(slave, TCSANOW, &raw) != 0)
-        return fail("tcsetattr");
-
-    std::printf("%s\n", slaveName);
+    QFile capture(QString::fromLocal8Bit(argv[1]));
+    if (!capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "pty_radio: %s\n", qPrintable(capture.errorString()));
+        return 1;
+    }
+    PtyPeer radio;
+    std::printf("%s\n", qPrintable(radio.devicePath()));
     std::fflush(stdout);
-
-    char buffer[4096];
     for (;;) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EIO) {
-            usleep(10000);
-            continue;
-        }
-        if (n <= 0)
-            return fail("read");
-        if (!writeAll(capture, buffer, n))
-            return fail("capture");
+        const QByteArray bytes = radio.readAll(20);
+        if (!bytes.isEmpty() && (capture.write(bytes) != bytes.size() || !capture.flush()))
+            return 1;
     }
 }
