@@ -208,6 +208,8 @@ void TForm1::createControls() {
         });
     }
     connect(PrivateFreq, &ChannelGrid::topRowChanged, this, &TForm1::PrivateFreqTopLeftChanged);
+    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    connectEditing();
 }
 
 void TForm1::FormCreate(const QString& exePath) {

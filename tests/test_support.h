@@ -6,6 +6,7 @@
 
 #include "veskal_application.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
