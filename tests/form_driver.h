@@ -48,6 +48,11 @@ inline QByteArray fileBytes(const QString& path) {
     return file.readAll();
 }
 
+// Clicks a button where its indicator is, at the left and half-way down.
+inline void clickButton(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
 // Clicks into the field at its first position.
 inline void clickInto(QWidget* field) {
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
