@@ -131,6 +131,12 @@ class FieldChecksTest : public QObject {
         const TConfigImage start = ConfigImage;
         DigitField* field = form->Freq[1];
         typeInto(field, QStringLiteral("12"));
+        {
+            BoxCatcher boxes;
+            QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+            checkOneMessage(boxes, FreqMessage);
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+        }
 
         const QList<QWidget*> targets = {form->BitBtn2,
                                          form->BitBtn3,
@@ -301,6 +307,17 @@ class FieldChecksTest : public QObject {
         for (std::size_t i = 0; i < ConfigImage.size(); ++i)
             if (i != static_cast<std::size_t>(offset))
                 QCOMPARE(ConfigImage[i], start[i]);
+    }
+
+    // Selecting from code runs a group's handler too, but only on a change.
+    void choiceFromCodeRunsHandlerOnlyOnChange() {
+        ExeFolder folder;
+        auto form = openForm(folder);
+        form->RadioGroup1->setItemIndex(1);
+        QCOMPARE(int(ConfigImage[offs::DscAtisMode]), 1);
+        ConfigImage[offs::DscAtisMode] = 9;
+        form->RadioGroup1->setItemIndex(1);
+        QCOMPARE(int(ConfigImage[offs::DscAtisMode]), 9);
     }
 
     // Tab walks every control in the window's order, from the band plan on.
