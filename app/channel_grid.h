@@ -12,7 +12,7 @@
 // row and scroll when it leaves the view.
 class ChannelGrid : public QTableWidget {
     Q_OBJECT
-  public:
+public:
     static constexpr int Channels = 20;
     static constexpr int LineHeight = 25;
     static constexpr int VisibleRows = 5;
@@ -27,17 +27,17 @@ class ChannelGrid : public QTableWidget {
     // inside its border and without the grid lines.
     QRect cellClientRect(int column, int row) const;
 
-  signals:
+signals:
     void topRowChanged();
 
-  protected:
+protected:
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     // Scrolls by rows and moves the current row by moveRows, keeping it in view.
     void scrollRows(int scrollBy, int moveBy);
 

@@ -15,7 +15,7 @@ class QMenu;
 // owner, through the leave check.
 class DigitField : public QLineEdit {
     Q_OBJECT
-  public:
+public:
     DigitField(int length, QWidget* parent = nullptr);
 
     int length() const { return length_; }
@@ -42,11 +42,11 @@ class DigitField : public QLineEdit {
     // The field's own edit menu; every entry goes through the field's rules.
     QMenu* createEditMenu();
 
-  signals:
+signals:
     // A key was refused; the field beeps.
     void beeped();
 
-  protected:
+protected:
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,7 +57,7 @@ class DigitField : public QLineEdit {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-  private:
+private:
     void beep();
     void typeCharacter(QChar c);
     // Blanks the selected positions; returns false when nothing was selected.

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "serial_link.h"
 #include "settings_file.h"
+#include "veskal_application.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -21,6 +22,12 @@
 namespace {
 QFont boldFont(const QString& family, int pixelSize) {
     QFont font(family);
+    // Where the family is missing, a metric-compatible stand-in keeps the
+    // texts inside their places.
+    if (family == QLatin1String("Courier New"))
+        font.setFamilies({family, QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+    else
+        font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;
@@ -77,9 +84,8 @@ void TForm1::createControls() {
 
     const auto group = [this](const char* name, const QString& caption, const QStringList& items,
                               int columns, int selected, QRect place) {
-        auto* g = new RadioGroup(caption, items, columns, Panel1);
+        auto* g = new RadioGroup(caption, items, columns, place, Panel1);
         g->setObjectName(QLatin1String(name));
-        g->setGeometry(place);
         g->setItemIndex(selected);
         return g;
     };
@@ -189,40 +195,54 @@ void TForm1::createControls() {
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 
-    connect(BandSelect, &RadioGroup::clicked, this, &TForm1::BandSelectClick);
-    connect(PrivateChannel, &RadioGroup::clicked, this, &TForm1::PrivateChannelClick);
-    connect(IntWxOnOff, &RadioGroup::clicked, this, &TForm1::IntWxOnOffClick);
-    connect(SwapOnOff, &RadioGroup::clicked, this, &TForm1::SwapOnOffClick);
-    connect(RadioGroup1, &RadioGroup::clicked, this, &TForm1::RadioGroup1Click);
+    const auto onClick = [this](RadioGroup* group, void (TForm1::*handler)()) {
+        connect(group, &RadioGroup::clicked, this, [this, handler] {
+            runHandler([&] { (this->*handler)(); });
+        });
+    };
+    onClick(BandSelect, &TForm1::BandSelectClick);
+    onClick(PrivateChannel, &TForm1::PrivateChannelClick);
+    onClick(IntWxOnOff, &TForm1::IntWxOnOffClick);
+    onClick(SwapOnOff, &TForm1::SwapOnOffClick);
+    onClick(RadioGroup1, &TForm1::RadioGroup1Click);
     for (int k = 0; k < Rows; ++k) {
-        // A button's click handler runs when it becomes checked, by a click or from SetPower.
+        // A power button's handler runs when it becomes checked, by a click or from SetPower.
         QRadioButton* low = Low[static_cast<std::size_t>(k)];
         QRadioButton* high = High[static_cast<std::size_t>(k)];
         connect(low, &QRadioButton::toggled, this, [this, low](bool on) {
             if (on)
-                Low0Click(low);
+                runHandler([&] { Low0Click(low); });
         });
         connect(high, &QRadioButton::toggled, this, [this, high](bool on) {
             if (on)
-                High0Click(high);
+                runHandler([&] { High0Click(high); });
         });
     }
-    connect(PrivateFreq, &ChannelGrid::topRowChanged, this, &TForm1::PrivateFreqTopLeftChanged);
+    connect(PrivateFreq, &ChannelGrid::topRowChanged, this,
+            [this] { runHandler([&] { PrivateFreqTopLeftChanged(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    // The port choice acts only when it changes; COM1 was checked above, before these exist.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([&] { RadioButton1Click(); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            runHandler([&] { RadioButton2Click(); });
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
     connectEditing();
 }
 
 void TForm1::FormCreate(const QString& exePath) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    try {
+    const bool loaded = runHandler([] {
         if (!loadSettings(settingsPath(ExeDir), ConfigImage))
             SetDefaultValue();
-    } catch (const std::exception& failure) {
-        // An unreadable file: say why, then go on with the default image.
+    });
+    if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
         SetDefaultValue();
-        showErrorBox(QString::fromStdString(failure.what()));
-    }
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -285,8 +305,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     // Stays ignored when FormClose fails, so the window stays open.
     event->ignore();
-    FormClose();
-    event->accept();
+    if (runHandler([this] { FormClose(); }))
+        event->accept();
 }
 
 void TForm1::FormClose() {

@@ -94,6 +94,10 @@ private:
     void High0Click(QObject* Sender);
     void PrivateFreqTopLeftChanged();
 
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn2Click();
+
     // Leave checks of the entry fields: true when the text was stored and
     // the focus may move on.
     void connectEditing();

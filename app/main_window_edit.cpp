@@ -40,10 +40,10 @@ QWidget* focusTakerFor(QWidget* target) {
 
 // Presses a button on its shortcut without moving the focus to it first.
 class ShortcutWithoutFocus : public QObject {
-  public:
+public:
     using QObject::QObject;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Shortcut)
             return false;
@@ -54,10 +54,19 @@ class ShortcutWithoutFocus : public QObject {
 } // namespace
 
 void TForm1::connectEditing() {
-    MMSI->setLeaveCheck([this] { return MMSIExit(); });
-    ATIS_MMSI->setLeaveCheck([this] { return ATIS_MMSIExit(); });
+    // A failing writer (a damaged identity that is no number) keeps the
+    // focus in its field, as a refused text does.
+    const auto leaveCheck = [](auto exit) {
+        return [exit] {
+            bool left = false;
+            runHandler([&] { left = exit(); });
+            return left;
+        };
+    };
+    MMSI->setLeaveCheck(leaveCheck([this] { return MMSIExit(); }));
+    ATIS_MMSI->setLeaveCheck(leaveCheck([this] { return ATIS_MMSIExit(); }));
     for (DigitField* field : Freq)
-        field->setLeaveCheck([this, field] { return Freq0Exit(field); });
+        field->setLeaveCheck(leaveCheck([this, field] { return Freq0Exit(field); }));
 
     // A mouse press moves the focus before the control pressed acts; the
     // field being left is checked before either happens.

@@ -11,8 +11,9 @@ void tabStopWhenChecked(QRadioButton* button) {
 }
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
-                       QWidget* parent)
+                       const QRect& place, QWidget* parent)
     : QGroupBox(caption, parent), columns_(columns) {
+    setGeometry(place);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         tabStopWhenChecked(button);

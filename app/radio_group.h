@@ -21,8 +21,8 @@ void tabStopWhenChecked(QRadioButton* button);
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    RadioGroup(const QString& caption, const QStringList& items, int columns,
-               QWidget* parent = nullptr);
+    RadioGroup(const QString& caption, const QStringList& items, int columns, const QRect& place,
+               QWidget* parent);
 
     int itemIndex() const { return itemIndex_; }
     // An index beyond the last item selects the last item.

@@ -1,25 +1,16 @@
 #include "veskal_application.h"
 
-#include "dialogs.h"
-
 #include <QMouseEvent>
 #include <QWidget>
-
-#include <exception>
 
 VeskalApplication::VeskalApplication(int& argc, char** argv) : QApplication(argc, argv) {
     ProgramTitle = programTitleFor(applicationFilePath());
 }
 
 bool VeskalApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        if (!passesGates(receiver, event))
-            return true;
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& failure) {
-        showErrorBox(QString::fromStdString(failure.what()));
-    }
-    return false;
+    if (!passesGates(receiver, event))
+        return true;
+    return QApplication::notify(receiver, event);
 }
 
 void VeskalApplication::addPressGate(QObject* owner, PressGate gate) {

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 QString ExeDir;
@@ -32,11 +33,18 @@ void saveSettings(const QString& path, const TConfigImage& image) {
         return std::runtime_error(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (full disk, size limit) shows in write()'s
+    // result; a buffered write would only fail silently at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fail();
     const auto size = static_cast<qint64>(image.size());
-    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size)
-        throw fail();
+    errno = 0;
+    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size) {
+        // A short write leaves the device without an error of its own: name the system's.
+        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
+    }
     if (!file.commit())
         throw fail();
 }

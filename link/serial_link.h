@@ -11,34 +11,64 @@
 // The frame handed to the port on every Send: image bytes 0-95 followed by
 // two bytes that stay zero. Created at start-up and kept for the whole run.
 inline constexpr std::size_t TxBufferSize = 98;
+// Image bytes that go into the frame; the image's last spare byte stays home.
+inline constexpr std::size_t TxImageBytes = 96;
 extern std::vector<std::uint8_t> TxBuffer;
 
 // The serial port control of the window: the few operations the Send
 // command and the port choice use. Failures throw std::runtime_error whose
 // text names the port and the system's reason.
+//
+// Every open uses 4800 baud, 8 data bits, no parity, 1 stop bit and no flow
+// control. Bytes handed over leave without blocking the caller; closing
+// waits (bounded) until they have left, so a close never cuts a frame short.
 class SerialPortControl : public QObject {
     Q_OBJECT
-public:
+  public:
     // Maps a port number (1 = COM1, 2 = COM2) to the device to open.
     using DeviceForPort = std::function<QString(int)>;
+
+    static constexpr qint32 BaudRate = 4800;
+    // Longest wait at close for bytes already handed over; a 98-byte frame
+    // needs about 200 ms on the wire at 4800 baud.
+    static constexpr int DrainTimeoutMs = 1000;
 
     explicit SerialPortControl(QObject* parent = nullptr);
     SerialPortControl(DeviceForPort deviceForPort, QObject* parent = nullptr);
     ~SerialPortControl() override;
 
+    // COM1/COM2 on Windows, /dev/ttyS0 and /dev/ttyS1 elsewhere.
     static QString defaultDeviceForPort(int port);
+    // Takes effect at the next open; tests lead the ports to pseudo-terminals.
+    void setDeviceForPort(DeviceForPort deviceForPort);
 
     bool PortOpen() const;
+    // true opens the port numbered CommPort (nothing happens if already
+    // open); false closes it once the bytes handed over have left.
     void setPortOpen(bool open);
     int CommPort() const { return commPort_; }
+    // Takes effect at the next open.
     void setCommPort(int port);
+    // Transmit-event threshold; no one listens to the port's events, so it
+    // changes nothing that can be seen.
     void setSThreshold(int value);
+    // Emptying the transmit queue: the port was just opened whenever this is
+    // used, so there is nothing to discard, and bytes once handed over are
+    // never thrown away.
     void setOutBufferCount(int value);
     // Hands the bytes to the open port; they leave without blocking the caller.
     void setOutput(const std::vector<std::uint8_t>& bytes);
 
-private:
+  private:
+    void openPort();
+    void closePort();
+    QString drainOutput();
+    QString describePort() const;
+    [[noreturn]] void fail(const QString& reason) const;
+
     DeviceForPort deviceForPort_;
     QSerialPort port_;
+    QString device_; // the device of the last open, and its port number
+    int devicePort_ = 0;
     int commPort_ = 1;
 };

@@ -52,7 +52,7 @@ void focusGrid(TForm1& form) {
 class ChannelPageTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void editorRowsLieOverFiveVisibleRows() {
         ExeFolder folder;
         auto form = openForm(folder);

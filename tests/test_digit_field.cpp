@@ -43,7 +43,7 @@ class DigitFieldTest : public QObject {
         }
     };
 
-  private slots:
+private slots:
     void programTextIsPaddedOrCut_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("put");

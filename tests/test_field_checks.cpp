@@ -35,7 +35,7 @@ class FieldChecksTest : public QObject {
         QCOMPARE(boxes.seen[0].buttons, QStringList{QStringLiteral("OK")});
     }
 
-  private slots:
+private slots:
     void frequencyIsCheckedOnTab_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");

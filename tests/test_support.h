@@ -34,7 +34,7 @@ struct SeenBox {
 // Watches for modal message boxes from the moment it is created; each one is
 // recorded and closed with the given key (Enter by default).
 class BoxCatcher {
-  public:
+public:
     explicit BoxCatcher(Qt::Key answer = Qt::Key_Return) : answer_(answer) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start(5);
@@ -47,7 +47,7 @@ class BoxCatcher {
         return QTest::qWaitFor([&] { return seen.size() >= n; }, timeoutMs);
     }
 
-  private:
+private:
     void poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {

@@ -1,0 +1,233 @@
+// The port choice and Send through the real window, with pseudo-terminals
+// standing in for COM1 and COM2 and the test reading the radio's end.
+
+#include "config_image.h"
+#include "dialogs.h"
+#include "main_window.h"
+#include "pty_peer.h"
+#include "serial_link.h"
+#include "test_support.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+namespace {
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// The frame of an image: bytes 0-95, then two zero bytes.
+QByteArray frameOf(const TConfigImage& image) {
+    QByteArray frame(reinterpret_cast<const char*>(image.data()), 96);
+    frame.append(2, '\0');
+    return frame;
+}
+
+// Records the port group's enabled state each time it changes.
+class EnabledWatch : public QObject {
+public:
+    explicit EnabledWatch(QWidget* watched) : watched_(watched) {
+        watched->installEventFilter(this);
+    }
+    QList<bool> changes;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::EnabledChange)
+            changes << watched_->isEnabled();
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+} // namespace
+
+class TestSend : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        folder = std::make_unique<ExeFolder>();
+        com1 = std::make_unique<PtyPeer>();
+        com2 = std::make_unique<PtyPeer>();
+        form = std::make_unique<TForm1>(folder->exePath());
+        form->Com232Port->setDeviceForPort([this](int port) {
+            if (port == 1 && !com1Device.isEmpty())
+                return com1Device;
+            return (port == 1 ? com1 : com2)->devicePath();
+        });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() {
+        form.reset();
+        com1Device.clear();
+        com1.reset();
+        com2.reset();
+        folder.reset();
+    }
+
+    void sendAfterAFreshStartPutsTheDefaultFrameOnCom1() {
+        QCOMPARE(form->Com232Port->CommPort(), 1);
+        QVERIFY(!form->Com232Port->PortOpen()); // nothing touched the port at start-up
+        const TConfigImage before = ConfigImage;
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        const QByteArray frame = com1->read(98);
+        QCOMPARE(frame.size(), 98);
+        QCOMPARE(frame.first(20),
+                 hex("AA AA AA AA A0 AA AA AA AA A0 00 00 15 50 75 00 15 51 00 00"));
+        QCOMPARE(frame.last(6), hex("00 03 55 55 00 00"));
+        TConfigImage expected = DefaultImage;
+        expected[offs::DscAtisMode] = 3; // as start-up leaves it
+        QCOMPARE(frame, frameOf(expected));
+        QCOMPARE(com1->readAll(), QByteArray());
+        QCOMPARE(com2->readAll(), QByteArray());
+
+        // Sent on a line at 4800 baud, 8 data bits, no parity, 1 stop bit.
+        const termios line = com1->lineSettings();
+        QCOMPARE(cfgetospeed(&line), speed_t(B4800));
+        QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(line.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+
+        QVERIFY(ConfigImage == before);
+        QVERIFY(form->Com232Port->PortOpen()); // stays open until the next Send or port change
+        QVERIFY(form->Box232->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // Bytes 94 and 95 go out, byte 96 never does; the tail stays zero.
+    void theFrameCarriesImageBytesUpTo95Only() {
+        for (std::size_t i = 0; i < ConfigImage.size(); ++i)
+            ConfigImage[i] = static_cast<std::uint8_t>(0xFF - i);
+        const TConfigImage before = ConfigImage;
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        const QByteArray frame = com1->read(98);
+        QCOMPARE(frame, frameOf(before));
+        QCOMPARE(frame.sliced(94), hex("A1 A0 00 00"));
+        QVERIFY(ConfigImage == before);
+    }
+
+    void twoSendsGiveTwoWholeFrames() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        const QByteArray line = com1->read(196);
+        QCOMPARE(line.size(), 196);
+        QCOMPARE(line.first(98), frameOf(ConfigImage));
+        QCOMPARE(line.sliced(98), frameOf(ConfigImage));
+        QCOMPARE(com1->readAll(), QByteArray());
+    }
+
+    void choosingTheOtherPortClosesTheOpenOneAndSendUsesIt() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98).size(), 98);
+
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        QVERIFY(form->RadioButton2->isChecked());
+        QVERIFY(!form->Com232Port->PortOpen());
+        QCOMPARE(form->Com232Port->CommPort(), 2);
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+        QCOMPARE(com1->readAll(), QByteArray());
+
+        QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+        QVERIFY(!form->Com232Port->PortOpen());
+        QCOMPARE(form->Com232Port->CommPort(), 1);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        QCOMPARE(com2->readAll(), QByteArray());
+    }
+
+    // Had the handler run, it would have closed the port.
+    void clickingTheCheckedPortDoesNothing() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98).size(), 98);
+
+        QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+        QVERIFY(form->RadioButton1->isChecked());
+        QVERIFY(form->Com232Port->PortOpen());
+        QCOMPARE(form->Com232Port->CommPort(), 1);
+        QCOMPARE(com1->readAll(), QByteArray());
+    }
+
+    void aPortThatCannotOpenShowsTheErrorAndLeavesTheGroupUsable() {
+        com1Device = folder->dir.filePath(QStringLiteral("ttyS0"));
+        EnabledWatch watch(form->Box232);
+        BoxCatcher boxes;
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        QVERIFY(boxes.waitFor(1));
+        const SeenBox& box = boxes.seen.first();
+        QCOMPARE(box.title, ProgramTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QStringLiteral("COM1 (%1): No such file or directory.").arg(com1Device));
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(watch.changes, (QList<bool>{false, true}));
+        QVERIFY(!form->Com232Port->PortOpen());
+
+        // COM2 and Send still answer the mouse.
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        QVERIFY(form->RadioButton2->isChecked());
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+        QCOMPARE(boxes.seen.size(), 1);
+        // And COM1 too, once its device is there.
+        com1Device.clear();
+        QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+    }
+
+    void aFailedPortChoiceKeepsTheNewButtonAndTheOldPort() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98).size(), 98);
+        com1->hangUp(); // the line goes dead under the open port
+        BoxCatcher boxes;
+
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+
+        QVERIFY(boxes.waitFor(1));
+        QVERIFY2(boxes.seen.first().text.startsWith(QStringLiteral("COM1 (")),
+                 qPrintable(boxes.seen.first().text));
+        QVERIFY(form->RadioButton2->isChecked());
+        QCOMPARE(form->Com232Port->CommPort(), 1);
+        QVERIFY(form->Box232->isEnabled());
+
+        // Choosing again, COM1 then COM2, gets to the other port.
+        QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        QCOMPARE(form->Com232Port->CommPort(), 2);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    void closingTheWindowClosesThePort() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(form->Com232Port->PortOpen());
+        QVERIFY(form->close());
+        QVERIFY(!form->Com232Port->PortOpen());
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        QVERIFY(QFile::exists(folder->datPath()));
+    }
+
+private:
+    std::unique_ptr<ExeFolder> folder;
+    std::unique_ptr<PtyPeer> com1;
+    std::unique_ptr<PtyPeer> com2;
+    QString com1Device; // when set, COM1 leads here instead of its pseudo-terminal
+    std::unique_ptr<TForm1> form;
+};
+
+VESKAL_TEST_MAIN(TestSend)
+#include "test_send.moc"

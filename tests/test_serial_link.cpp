@@ -1,0 +1,167 @@
+// The serial port layer against a real pseudo-terminal.
+
+#include "pty_peer.h"
+#include "serial_link.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <memory>
+
+namespace {
+std::vector<std::uint8_t> frameOf(std::uint8_t first) {
+    std::vector<std::uint8_t> frame(TxBufferSize);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(first + i);
+    return frame;
+}
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& frame) {
+    return QByteArray(reinterpret_cast<const char*>(frame.data()),
+                      static_cast<qsizetype>(frame.size()));
+}
+
+QString failureOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::runtime_error& failure) {
+        return QString::fromStdString(failure.what());
+    }
+    return {};
+}
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+private slots:
+    void portNumbersMapToThePlatformsDevices() {
+        QCOMPARE(SerialPortControl::defaultDeviceForPort(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(SerialPortControl::defaultDeviceForPort(2), QStringLiteral("/dev/ttyS1"));
+        SerialPortControl port;
+        QCOMPARE(port.CommPort(), 1);
+        QVERIFY(!port.PortOpen());
+    }
+
+    // Handing over a frame and closing at once, without the event loop ever
+    // turning, must still put every byte on the line, each cycle.
+    void framesHandedOverSurviveAnImmediateClose() {
+        PtyPeer radio;
+        SerialPortControl port([&](int) { return radio.devicePath(); });
+        for (std::uint8_t first : {std::uint8_t{0x10}, std::uint8_t{0x80}}) {
+            port.setPortOpen(true);
+            QVERIFY(port.PortOpen());
+            port.setOutput(frameOf(first));
+            port.setPortOpen(false);
+            QVERIFY(!port.PortOpen());
+            QCOMPARE(radio.read(98), bytesOf(frameOf(first)));
+        }
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
+    // Closing at destruction (program end) loses nothing either.
+    void framesSurviveTheControlsDestruction() {
+        PtyPeer radio;
+        {
+            SerialPortControl port([&](int) { return radio.devicePath(); });
+            port.setPortOpen(true);
+            port.setOutput(frameOf(1));
+        }
+        QCOMPARE(radio.read(98), bytesOf(frameOf(1)));
+    }
+
+    void opensWithTheRadiosLineSettings() {
+        PtyPeer radio;
+        SerialPortControl port([&](int) { return radio.devicePath(); });
+        port.setPortOpen(true);
+        const termios line = radio.lineSettings();
+        QCOMPARE(cfgetospeed(&line), speed_t(B4800));
+        QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
+        QCOMPARE(line.c_oflag & OPOST, tcflag_t(0)); // bytes go out unaltered
+    }
+
+    void aMissingDeviceNamesThePortAndTheReason() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("ttyS9"));
+        SerialPortControl port([&](int) { return missing; });
+        port.setCommPort(2);
+        const QString failure = failureOf([&] { port.setPortOpen(true); });
+        QCOMPARE(failure, QStringLiteral("COM2 (%1): No such file or directory").arg(missing));
+        QVERIFY(!port.PortOpen());
+        QCOMPARE(port.CommPort(), 2);
+    }
+
+    // A user who may not use the device learns which group grants access.
+    void aRefusedDeviceNamesTheGroupThatGrantsAccess() {
+        PtyPeer radio;
+        const QByteArray device = QFile::encodeName(radio.devicePath());
+        struct stat info {};
+        QVERIFY(::stat(device.constData(), &info) == 0);
+        gid_t groupId = info.st_gid;
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            if (const group* dialout = ::getgrnam("dialout"))
+                groupId = dialout->gr_gid;
+            QVERIFY(::chown(device.constData(), 0, groupId) == 0);
+            QVERIFY(::chmod(device.constData(), 0660) == 0);
+        } else {
+            QVERIFY(::chmod(device.constData(), 0) == 0);
+        }
+        const QString groupName = QString::fromLocal8Bit(::getgrgid(groupId)->gr_name);
+
+        // The refusal needs an unprivileged user: root opens every device.
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            if (root &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            SerialPortControl port([&](int) { return radio.devicePath(); });
+            const QByteArray text = failureOf([&] { port.setPortOpen(true); }).toUtf8();
+            const bool written = ::write(pipeEnds[1], text.constData(),
+                                         static_cast<size_t>(text.size())) == text.size();
+            ::_exit(written ? 0 : 3);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray text;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            text.append(chunk, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        const QString failure = QString::fromUtf8(text);
+        QVERIFY2(failure.startsWith(
+                     QStringLiteral("COM1 (%1): Permission denied. ").arg(radio.devicePath())),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("\"%1\"").arg(groupName)), qPrintable(failure));
+    }
+
+    void aLineThatGoesDeadFailsTheWriteAndTheClose() {
+        PtyPeer radio;
+        SerialPortControl port([&](int) { return radio.devicePath(); });
+        port.setPortOpen(true);
+        radio.hangUp();
+        const QString prefix = QStringLiteral("COM1 (%1): ").arg(radio.devicePath());
+        const QString writeFailure = failureOf([&] { port.setOutput(frameOf(0)); });
+        QVERIFY2(writeFailure.startsWith(prefix) && writeFailure.size() > prefix.size(),
+                 qPrintable(writeFailure));
+        const QString closeFailure = failureOf([&] { port.setPortOpen(false); });
+        QVERIFY2(closeFailure.startsWith(prefix) && closeFailure.size() > prefix.size(),
+                 qPrintable(closeFailure));
+        QVERIFY(!port.PortOpen()); // closed all the same
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "test_serial_link.moc"

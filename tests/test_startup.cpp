@@ -1,0 +1,273 @@
+// Start-up and shut-down of the window: what is loaded, how the window is
+// filled, what start-up writes back, and what closing leaves on disk.
+
+#include "test_support.h"
+
+#include "config_image.h"
+#include "main_window.h"
+#include "settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray imageBytes() {
+    return QByteArray(reinterpret_cast<const char*>(ConfigImage.data()), 97);
+}
+
+QByteArray defaultAfterStart() {
+    QByteArray bytes(reinterpret_cast<const char*>(DefaultImage.data()), 97);
+    bytes[93] = 3;
+    return bytes;
+}
+
+// The program starts with 97 zero bytes; each test starts from there.
+std::unique_ptr<TForm1> startWindow(const ExeFolder& folder) {
+    ConfigImage.fill(0);
+    return std::make_unique<TForm1>(folder.exePath());
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunShowsDefaultAndClosingWritesIt() {
+        ExeFolder folder;
+        auto form = startWindow(folder);
+        QCOMPARE(form->MMSI->fieldText(), QString(9, ' '));
+        QCOMPARE(form->ATIS_MMSI->fieldText(), QString(9, ' '));
+        QCOMPARE(form->MMSI->text(), QStringLiteral("---------"));
+        QCOMPARE(form->BandSelect->itemIndex(), 0);
+        QCOMPARE(form->PrivateChannel->itemIndex(), 0);
+        QCOMPARE(form->IntWxOnOff->itemIndex(), 1);
+        QCOMPARE(form->SwapOnOff->itemIndex(), 1);
+        QCOMPARE(form->RadioGroup1->itemIndex(), 3);
+        const QStringList shown{"155075", "155100", "155125", "155150", "155175"};
+        for (int k = 0; k < TForm1::Rows; ++k) {
+            QCOMPARE(form->Freq[k]->fieldText(), shown[k]);
+            QVERIFY(form->High[k]->isChecked());
+            QVERIFY(!form->Low[k]->isChecked());
+        }
+        QVERIFY(!QFile::exists(folder.datPath())); // nothing written before closing
+
+        QVERIFY(form->close());
+        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
+    }
+
+    // Selecting the image's choices and power buttons at start-up stores the
+    // shown values back: out-of-range band and mode bytes are clamped, the
+    // private channel byte is left as it is, power bytes become 0 or 1 for
+    // the five visible entries only.
+    void startUpNormalisesWhatItShows() {
+        ExeFolder folder;
+        QByteArray file(reinterpret_cast<const char*>(DefaultImage.data()), 97);
+        file[10] = 12;
+        file[11] = 5;
+        file[92] = 0x03;
+        file[93] = 2;
+        for (int e = 0; e < 20; ++e)
+            file[12 + 4 * e + 3] = e < 5 ? 7 : 9;
+        file[96] = char(0x5A);
+        writeFile(folder.datPath(), file);
+
+        auto form = startWindow(folder);
+        QCOMPARE(form->BandSelect->itemIndex(), 8);
+        QCOMPARE(form->PrivateChannel->itemIndex(), 0);
+        QCOMPARE(form->IntWxOnOff->itemIndex(), 0);
+        QCOMPARE(form->SwapOnOff->itemIndex(), 0);
+        QCOMPARE(form->RadioGroup1->itemIndex(), 2);
+        for (int k = 0; k < TForm1::Rows; ++k)
+            QVERIFY(form->Low[k]->isChecked());
+        QVERIFY(form->close());
+
+        QByteArray expected = file;
+        expected[10] = 8;
+        for (int e = 0; e < 5; ++e)
+            expected[12 + 4 * e + 3] = 1;
+        QCOMPARE(fileBytes(folder.datPath()), expected);
+    }
+
+    void shortAndLongFiles() {
+        ExeFolder folder;
+        writeFile(folder.datPath(), QByteArray::fromHex("12345678901234567890"));
+        auto form = startWindow(folder);
+        QCOMPARE(form->MMSI->fieldText(), QStringLiteral("123456789"));
+        QCOMPARE(form->ATIS_MMSI->fieldText(), QStringLiteral("123456789"));
+        QCOMPARE(form->BandSelect->itemIndex(), 0);
+        for (int k = 0; k < TForm1::Rows; ++k) {
+            QCOMPARE(form->Freq[k]->fieldText(), QStringLiteral("000000"));
+            QVERIFY(form->High[k]->isChecked());
+        }
+        QCOMPARE(imageBytes().mid(10), QByteArray(87, 0)); // not the default image
+        form.reset();
+
+        ExeFolder big;
+        QByteArray longFile(200, 0x33);
+        writeFile(big.datPath(), longFile);
+        form = startWindow(big);
+        QVERIFY(form->close());
+        const QByteArray saved = fileBytes(big.datPath());
+        QCOMPARE(saved.size(), 97);
+        QCOMPARE(saved.left(10), longFile.left(10));
+        QCOMPARE(saved.mid(94), longFile.mid(94, 3));
+    }
+
+    void settingsFileIsBesideTheExecutableNotInTheWorkingDirectory() {
+        ExeFolder folder, elsewhere;
+        writeFile(elsewhere.datPath(), QByteArray(97, 0x11));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(elsewhere.dir.path());
+        auto form = startWindow(folder);
+        QCOMPARE(form->MMSI->fieldText(), QString(9, ' ')); // default, not the other folder's file
+        QVERIFY(form->close());
+        QDir::setCurrent(before);
+        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
+        QCOMPARE(fileBytes(elsewhere.datPath()), QByteArray(97, 0x11));
+    }
+
+    // A directory of that name counts as no file, and writing at close fails:
+    // the error box is shown and the window stays open.
+    void directoryNamedLikeTheFile() {
+        ExeFolder folder;
+        QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("Veskal.Dat")));
+        auto form = startWindow(folder);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(imageBytes(), defaultAfterStart());
+
+        BoxCatcher boxes;
+        QVERIFY(!form->close());
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen[0].title, ProgramTitle);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes.seen[0].buttons, QStringList{"OK"});
+        QVERIFY2(boxes.seen[0].text.contains(folder.datPath()), qPrintable(boxes.seen[0].text));
+        QVERIFY(boxes.seen[0].text.endsWith(QLatin1Char('.')));
+        QVERIFY(form->isVisible());
+        QVERIFY(QFileInfo(folder.datPath()).isDir());
+    }
+
+    // A write that fails part-way (here the file-size limit stands in for a
+    // full disk) keeps the previous file whole and the window open; closing
+    // again once the cause is gone works.
+    void failedWriteKeepsTheOldFile() {
+        ExeFolder folder;
+        QByteArray old(97, 0x22);
+        writeFile(folder.datPath(), old);
+        auto form = startWindow(folder);
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 40;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        BoxCatcher boxes;
+        const bool closed = form->close();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!closed);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("File too large")),
+                 qPrintable(boxes.seen[0].text));
+        QCOMPARE(fileBytes(folder.datPath()), old);
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files), QStringList{"Veskal.Dat"});
+
+        QVERIFY(form->close());
+        QCOMPARE(fileBytes(folder.datPath()).size(), 97);
+    }
+
+    void unwritableFolder() {
+        if (geteuid() == 0)
+            QSKIP("permissions do not stop root; the failed-write case covers the file");
+        ExeFolder folder;
+        QByteArray old(97, 0x22);
+        writeFile(folder.datPath(), old);
+        auto form = startWindow(folder);
+        QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        BoxCatcher boxes;
+        const bool closed = form->close();
+        QFile::setPermissions(folder.dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!closed);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(fileBytes(folder.datPath()), old);
+    }
+
+    // A file that exists but cannot be read: the reason is shown at start-up,
+    // the window opens on the default image, and closing saves as usual.
+    void unreadableFileFallsBackToTheDefault() {
+        ExeFolder folder;
+        // Reading /proc/self/mem at offset 0 fails for every user, root included.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder.datPath()));
+        BoxCatcher boxes;
+        auto form = startWindow(folder);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.contains(folder.datPath()), qPrintable(boxes.seen[0].text));
+        QCOMPARE(imageBytes(), defaultAfterStart());
+        QFile::remove(folder.datPath());
+        QVERIFY(form->close());
+        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
+    }
+
+    void programTitleAndErrorText_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("title: dots") << "/opt/x/AbcDef.Tool.exe" << "Abcdef";
+        QTest::newRow("title: plain") << "/home/u/Veskal" << "Veskal";
+        QTest::newRow("title: lower first") << "C:/x/vESKAL.EXE" << "veskal";
+    }
+    void programTitleAndErrorText() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(programTitleFor(in), out);
+    }
+
+    // The message box for bad input: caption, no icon, one OK button that
+    // both Enter and Escape press.
+    void messageDialogAnswersEnterAndEscape_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void messageDialogAnswersEnterAndEscape() {
+        QFETCH(int, key);
+        BoxCatcher boxes(static_cast<Qt::Key>(key));
+        showMessage(QStringLiteral("Frequence data Error!"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, ProgramTitle);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Frequence data Error!"));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.seen[0].buttons, QStringList{"OK"});
+    }
+
+    void errorBoxTextEndsInAFullStop() {
+        QCOMPARE(errorBoxText(QStringLiteral("Cannot open COM1")), QStringLiteral("Cannot open COM1."));
+        QCOMPARE(errorBoxText(QStringLiteral("Disk full.")), QStringLiteral("Disk full."));
+        QCOMPARE(errorBoxText(QStringLiteral("Failed!")), QStringLiteral("Failed!"));
+        QCOMPARE(errorBoxText(QStringLiteral("error 5")), QStringLiteral("error 5."));
+        QCOMPARE(errorBoxText(QString()), QString());
+    }
+};
+
+VESKAL_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
