@@ -5,12 +5,18 @@
 // The numbered list of the twenty private channels: a header row, a column
 // of channel numbers and two columns that the editor rows lie over. Each
 // line is 25 pixels (24 of cell and 1 of grid line).
+//
+// It scrolls a row at a time: by its scroll bar (arrows one row, page area
+// four rows, thumb row by row while dragging), and, only while it has the
+// keyboard focus, by the keys and the mouse wheel, which move the current
+// row and scroll when it leaves the view.
 class ChannelGrid : public QTableWidget {
     Q_OBJECT
 public:
     static constexpr int Channels = 20;
     static constexpr int LineHeight = 25;
     static constexpr int VisibleRows = 5;
+    static constexpr int PageRows = VisibleRows - 1;
 
     explicit ChannelGrid(QWidget* parent = nullptr);
 
@@ -23,4 +29,17 @@ public:
 
 signals:
     void topRowChanged();
+
+protected:
+    void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Scrolls by rows and moves the current row by moveRows, keeping it in view.
+    void scrollRows(int scrollBy, int moveBy);
+
+    int wheelDelta_ = 0;
 };

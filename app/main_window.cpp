@@ -231,6 +231,7 @@ void TForm1::createControls() {
             runHandler([&] { RadioButton2Click(); });
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
+    connectEditing();
 }
 
 void TForm1::FormCreate(const QString& exePath) {

@@ -4,6 +4,7 @@
 #include "digit_field.h"
 #include "radio_group.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMouseEvent;
 class QPushButton;
 class QRadioButton;
 class SerialPortControl;
@@ -69,6 +71,9 @@ public:
     void SetFreq(int row, const QString& text);
     void SetPower(int row, std::uint8_t power);
 
+    // True when an identity text may be stored: nine digits or all blank.
+    bool Check_MMSI_Validate(const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -92,6 +97,17 @@ private:
     void RadioButton1Click();
     void RadioButton2Click();
     void BitBtn2Click();
+
+    // Leave checks of the entry fields: true when the text was stored and
+    // the focus may move on.
+    void connectEditing();
+    bool MMSIExit();
+    bool ATIS_MMSIExit();
+    bool Freq0Exit(QObject* Sender);
+    void refocus(DigitField* field);
+    bool allowPress(QWidget* target, QMouseEvent* press);
+
+    QPointer<QWidget> droppedPressTarget_;
 
     bool shownOnce_ = false;
 };

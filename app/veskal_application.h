@@ -3,14 +3,32 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <exception>
+#include <functional>
 #include <utility>
+#include <vector>
+
+class QMouseEvent;
 
 // The application object: sets the program title from the executable's name.
 class VeskalApplication : public QApplication {
 public:
     VeskalApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // A gate sees every mouse press on a widget before Qt acts on it, in
+    // particular before Qt moves the keyboard focus to the widget clicked;
+    // a press for which it returns false is dropped. The gate goes away
+    // with its owner.
+    using PressGate = std::function<bool(QWidget* target, QMouseEvent* press)>;
+    void addPressGate(QObject* owner, PressGate gate);
+
+private:
+    bool passesGates(QObject* receiver, QEvent* event);
+
+    std::vector<std::pair<QPointer<QObject>, PressGate>> gates_;
 };
 
 // The one place where a failure of a file or port operation is caught: every

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 class PtyPeer {
-  public:
+public:
     PtyPeer() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
@@ -77,7 +77,7 @@ class PtyPeer {
         master_ = -1;
     }
 
-  private:
+private:
     int master_ = -1;
     int slave_ = -1;
     QString devicePath_;

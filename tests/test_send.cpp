@@ -3,6 +3,7 @@
 
 #include "config_image.h"
 #include "dialogs.h"
+#include "form_driver.h"
 #include "main_window.h"
 #include "pty_peer.h"
 #include "serial_link.h"
@@ -28,27 +29,27 @@ QByteArray frameOf(const TConfigImage& image) {
 
 // Records the port group's enabled state each time it changes.
 class EnabledWatch : public QObject {
-  public:
+public:
     explicit EnabledWatch(QWidget* watched) : watched_(watched) {
         watched->installEventFilter(this);
     }
     QList<bool> changes;
 
-  protected:
+protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (object == watched_ && event->type() == QEvent::EnabledChange)
             changes << watched_->isEnabled();
         return false;
     }
 
-  private:
+private:
     QWidget* watched_;
 };
 } // namespace
 
 class TestSend : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init() {
         folder = std::make_unique<ExeFolder>();
         com1 = std::make_unique<PtyPeer>();
@@ -212,6 +213,33 @@ class TestSend : public QObject {
         QCOMPARE(boxes.seen.size(), 1);
     }
 
+    // A value typed and accepted on Tab is in the very next frame: entry 2
+    // of the image, frame bytes 20-22.
+    void aTypedFrequencyGoesOutWithTheNextSend() {
+        typeInto(form->Freq[2], QStringLiteral("156800"));
+        QTest::keyClick(form->Freq[2], Qt::Key_Tab);
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        const QByteArray frame = com2->read(98);
+        QCOMPARE(frame.size(), 98);
+        QCOMPARE(frame.sliced(20, 4), hex("15 68 00 00"));
+        QCOMPARE(com1->readAll(), QByteArray());
+    }
+
+    // A field whose text is refused keeps the focus: the click on Send only
+    // brings the message, and nothing reaches the line.
+    void aRejectedFieldBlocksSend() {
+        typeInto(form->Freq[0], QStringLiteral("12"));
+        BoxCatcher boxes;
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Please input 6 Digit or \"------\"!"));
+        QCOMPARE(boxes.seen.first().title, ProgramTitle);
+        QVERIFY(!form->Com232Port->PortOpen());
+        QCOMPARE(com1->readAll(), QByteArray());
+        QCOMPARE(QApplication::focusWidget(), form->Freq[0]);
+    }
+
     void closingTheWindowClosesThePort() {
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QVERIFY(form->Com232Port->PortOpen());
@@ -221,7 +249,7 @@ class TestSend : public QObject {
         QVERIFY(QFile::exists(folder->datPath()));
     }
 
-  private:
+private:
     std::unique_ptr<ExeFolder> folder;
     std::unique_ptr<PtyPeer> com1;
     std::unique_ptr<PtyPeer> com2;

@@ -37,7 +37,7 @@ QString failureOf(const std::function<void()>& step) {
 
 class TestSerialLink : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void portNumbersMapToThePlatformsDevices() {
         QCOMPARE(SerialPortControl::defaultDeviceForPort(1), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(SerialPortControl::defaultDeviceForPort(2), QStringLiteral("/dev/ttyS1"));
