@@ -6,16 +6,14 @@
 # device paths in a private mount namespace; the test reads them as the radio
 # would.
 #
-#   e2e.sh <scenario> <Veskal> <pty_radio> <text_image> <screenshot-dir> [missing]
+#   e2e.sh <scenario> <Veskal> <pty_radio> <text_image> <screenshot-dir>
 #
-# [missing] names window handlers the scenario needs that the build lacks; the
-# scenario is then skipped.
 # Exits 77 (skipped) where the namespace, the display or the tools are not
 # available.
 set -euo pipefail
 
 readonly SKIP=77
-scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5 missing=${6:-}
+scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5
 
 skip() {
     echo "SKIPPED: $*"
@@ -27,7 +25,6 @@ fail() {
 }
 
 if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
-    [ -z "$missing" ] || skip "the window has no $missing yet"
     for tool in unshare mount Xvfb xdotool xprop import compare od; do
         command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
     done
