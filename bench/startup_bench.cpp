@@ -36,12 +36,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-pid_t xServer = 0; // ended on every way out
+pid_t xServer = 0;    // ended on every way out
+fs::path benchFolder; // removed on every way out
 
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "startup_bench: %s\n", what.c_str());
     if (xServer > 0)
         kill(xServer, SIGTERM);
+    if (!benchFolder.empty())
+        fs::remove_all(benchFolder);
     std::exit(1);
 }
 
@@ -260,11 +263,15 @@ int main(int argc, char** argv) {
     char folderTemplate[] = "/tmp/veskal-bench.XXXXXX";
     if (!mkdtemp(folderTemplate))
         die("mkdtemp");
-    const fs::path folder = folderTemplate;
+    const fs::path folder = benchFolder = folderTemplate;
     const std::string veskal = (folder / "Veskal").string();
     const std::string bare = (folder / "bare_window").string();
-    fs::copy_file(argv[1], veskal);
-    fs::copy_file(argv[2], bare);
+    try {
+        fs::copy_file(argv[1], veskal);
+        fs::copy_file(argv[2], bare);
+    } catch (const fs::filesystem_error& failure) {
+        die(failure.what());
+    }
     fs::create_directory(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
 
