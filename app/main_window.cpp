@@ -12,11 +12,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTableWidgetItem>
 
 namespace {
@@ -35,6 +37,19 @@ QFont boldFont(const QString& family, int pixelSize) {
 
 QString rowName(const char* kind, int row) {
     return QLatin1String(kind) + QString::number(row);
+}
+
+// The Close button's glyph, drawn here: the style's own would make the
+// toolkit search the icon theme at every start.
+QIcon closeGlyph() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x80, 0x10, 0x10), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    return QIcon(pixmap);
 }
 
 int tagOf(const QObject* control) { return control->property("tag").toInt(); }
@@ -165,8 +180,7 @@ void TForm1::createControls() {
     BitBtn2->setGeometry(6, 96, 75, 41);
     BitBtn2->setAutoDefault(true); // Enter presses it while it has the focus
 
-    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                              QStringLiteral("&Close"), Panel1);
+    BitBtn3 = new QPushButton(closeGlyph(), QStringLiteral("&Close"), Panel1);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setGeometry(552, 264, 75, 73);
     BitBtn3->setAutoDefault(true);
