@@ -35,7 +35,9 @@ void runBox(QMessageBox::Icon icon, const QString& text) {
 }
 } // namespace
 
-void showMessage(const QString& text) { runBox(QMessageBox::NoIcon, text); }
+void showMessage(const QString& text) {
+    runBox(QMessageBox::NoIcon, text);
+}
 
 void showErrorBox(const QString& message) {
     runBox(QMessageBox::Critical, errorBoxText(message));

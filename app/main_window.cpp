@@ -13,9 +13,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -52,7 +52,9 @@ QIcon closeGlyph() {
     return QIcon(pixmap);
 }
 
-int tagOf(const QObject* control) { return control->property("tag").toInt(); }
+int tagOf(const QObject* control) {
+    return control->property("tag").toInt();
+}
 } // namespace
 
 TForm1::TForm1(const QString& exePath, QWidget* parent) : QWidget(parent) {
@@ -104,12 +106,12 @@ void TForm1::createControls() {
         g->setItemIndex(selected);
         return g;
     };
-    PrivateChannel = group("PrivateChannel", QStringLiteral(" Private Channel "),
-                           {QStringLiteral("Disable"), QStringLiteral("Enable")}, 2, 0,
-                           {256, 16, 281, 73});
-    IntWxOnOff = group("IntWxOnOff", QString(),
-                       {QStringLiteral("INT Wx ON"), QStringLiteral("INT Wx OFF")}, 1, 1,
-                       {32, 96, 161, 65});
+    PrivateChannel =
+        group("PrivateChannel", QStringLiteral(" Private Channel "),
+              {QStringLiteral("Disable"), QStringLiteral("Enable")}, 2, 0, {256, 16, 281, 73});
+    IntWxOnOff =
+        group("IntWxOnOff", QString(), {QStringLiteral("INT Wx ON"), QStringLiteral("INT Wx OFF")},
+              1, 1, {32, 96, 161, 65});
     SwapOnOff = group("SwapOnOff", QString(),
                       {QStringLiteral("SWAP BAND BETWEEN USA AND INT ON"),
                        QStringLiteral("SWAP BAND BETWEEN USA AND INT OFF")},
@@ -118,12 +120,12 @@ void TForm1::createControls() {
                         {QStringLiteral("DSC + ATIS"), QStringLiteral("DSC ONLY"),
                          QStringLiteral("ATIS ONLY"), QStringLiteral("NO DSC AND ATIS")},
                         2, 0, {32, 164, 505, 57});
-    BandSelect = group("BandSelect", QStringLiteral(" Band Select "),
-                       {QStringLiteral("INT"), QStringLiteral("HOLLAND"), QStringLiteral("USA"),
-                        QStringLiteral("UK"), QStringLiteral("BELGIUM"), QStringLiteral("NORWAY"),
-                        QStringLiteral("SWEDEN"), QStringLiteral("DENMARK"),
-                        QStringLiteral("FINLAND")},
-                       2, 0, {32, 224, 201, 161});
+    BandSelect =
+        group("BandSelect", QStringLiteral(" Band Select "),
+              {QStringLiteral("INT"), QStringLiteral("HOLLAND"), QStringLiteral("USA"),
+               QStringLiteral("UK"), QStringLiteral("BELGIUM"), QStringLiteral("NORWAY"),
+               QStringLiteral("SWEDEN"), QStringLiteral("DENMARK"), QStringLiteral("FINLAND")},
+              2, 0, {32, 224, 201, 161});
 
     PrivateFreq = new ChannelGrid(Panel1);
     PrivateFreq->setObjectName(QStringLiteral("PrivateFreq"));
@@ -210,9 +212,8 @@ void TForm1::createControls() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     const auto onClick = [this](RadioGroup* group, void (TForm1::*handler)()) {
-        connect(group, &RadioGroup::clicked, this, [this, handler] {
-            runHandler([&] { (this->*handler)(); });
-        });
+        connect(group, &RadioGroup::clicked, this,
+                [this, handler] { runHandler([&] { (this->*handler)(); }); });
     };
     onClick(BandSelect, &TForm1::BandSelectClick);
     onClick(PrivateChannel, &TForm1::PrivateChannelClick);
@@ -286,10 +287,9 @@ void TForm1::layOutChannelPage() {
         freq->setGeometry(grid.x() + freqCell.left(), grid.y() + freqCell.top(),
                           freqCell.width() + 2, freq->sizeHint().height());
         const QRect powerCell = PrivateFreq->cellClientRect(2, k + 1);
-        Power[static_cast<std::size_t>(k)]->setGeometry(grid.x() + powerCell.left(),
-                                                        grid.y() + powerCell.top(),
-                                                        powerCell.width() + 2,
-                                                        powerCell.height() + 2);
+        Power[static_cast<std::size_t>(k)]->setGeometry(
+            grid.x() + powerCell.left(), grid.y() + powerCell.top(), powerCell.width() + 2,
+            powerCell.height() + 2);
     }
     PrivateFreq->resize(PrivateFreq->width(),
                         2 * 2 + (1 + ChannelGrid::VisibleRows) * ChannelGrid::LineHeight);
@@ -335,7 +335,9 @@ QString TForm1::Read_MMSI() const {
 QString TForm1::Read_ATIS_MMSI() const {
     return QString::fromStdString(readIdentity(ConfigImage, offs::ATIS_MMSI));
 }
-void TForm1::Save_MMSI() { saveIdentity(ConfigImage, offs::MMSI, MMSI->fieldText().toStdString()); }
+void TForm1::Save_MMSI() {
+    saveIdentity(ConfigImage, offs::MMSI, MMSI->fieldText().toStdString());
+}
 void TForm1::Save_ATIS_MMSI() {
     saveIdentity(ConfigImage, offs::ATIS_MMSI, ATIS_MMSI->fieldText().toStdString());
 }
@@ -346,15 +348,25 @@ QString TForm1::ReadPrivateFreq(int entry) const {
 void TForm1::SavePrivateFreq(int entry, const QString& text) {
     savePrivateFreq(ConfigImage, entry, text.toStdString());
 }
-std::uint8_t TForm1::ReadPower(int entry) const { return readPower(ConfigImage, entry); }
-void TForm1::SavePower(int entry, std::uint8_t value) { savePower(ConfigImage, entry, value); }
+std::uint8_t TForm1::ReadPower(int entry) const {
+    return readPower(ConfigImage, entry);
+}
+void TForm1::SavePower(int entry, std::uint8_t value) {
+    savePower(ConfigImage, entry, value);
+}
 
-void TForm1::ReadBandSelect() { BandSelect->setItemIndex(readBandSelect(ConfigImage)); }
-void TForm1::SaveBandSelect() { saveBandSelect(ConfigImage, BandSelect->itemIndex()); }
+void TForm1::ReadBandSelect() {
+    BandSelect->setItemIndex(readBandSelect(ConfigImage));
+}
+void TForm1::SaveBandSelect() {
+    saveBandSelect(ConfigImage, BandSelect->itemIndex());
+}
 void TForm1::ReadPrivateChannel() {
     PrivateChannel->setItemIndex(readPrivateChannel(ConfigImage));
 }
-void TForm1::SavePrivateChannel() { savePrivateChannel(ConfigImage, PrivateChannel->itemIndex()); }
+void TForm1::SavePrivateChannel() {
+    savePrivateChannel(ConfigImage, PrivateChannel->itemIndex());
+}
 void TForm1::ReadIntWx_Swap_OnOff() {
     IntWxOnOff->setItemIndex(readOptionChoice(ConfigImage, IntWxBit));
     SwapOnOff->setItemIndex(readOptionChoice(ConfigImage, SwapBit));
@@ -369,15 +381,29 @@ void TForm1::SetPower(int row, std::uint8_t power) {
     button->setChecked(true);
 }
 
-void TForm1::BandSelectClick() { SaveBandSelect(); }
-void TForm1::PrivateChannelClick() { SavePrivateChannel(); }
-void TForm1::IntWxOnOffClick() { saveOptionChoice(ConfigImage, IntWxBit, IntWxOnOff->itemIndex()); }
-void TForm1::SwapOnOffClick() { saveOptionChoice(ConfigImage, SwapBit, SwapOnOff->itemIndex()); }
-void TForm1::RadioGroup1Click() { saveDscAtisMode(ConfigImage, RadioGroup1->itemIndex()); }
+void TForm1::BandSelectClick() {
+    SaveBandSelect();
+}
+void TForm1::PrivateChannelClick() {
+    SavePrivateChannel();
+}
+void TForm1::IntWxOnOffClick() {
+    saveOptionChoice(ConfigImage, IntWxBit, IntWxOnOff->itemIndex());
+}
+void TForm1::SwapOnOffClick() {
+    saveOptionChoice(ConfigImage, SwapBit, SwapOnOff->itemIndex());
+}
+void TForm1::RadioGroup1Click() {
+    saveDscAtisMode(ConfigImage, RadioGroup1->itemIndex());
+}
 
-void TForm1::Low0Click(QObject* Sender) { SavePower(tagOf(Sender) + PrivateFreq->TopRow() - 1, 1); }
+void TForm1::Low0Click(QObject* Sender) {
+    SavePower(tagOf(Sender) + PrivateFreq->TopRow() - 1, 1);
+}
 void TForm1::High0Click(QObject* Sender) {
     SavePower(tagOf(Sender) + PrivateFreq->TopRow() - 1, 0);
 }
 
-void TForm1::PrivateFreqTopLeftChanged() { fillRows(); }
+void TForm1::PrivateFreqTopLeftChanged() {
+    fillRows();
+}

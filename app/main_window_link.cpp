@@ -13,7 +13,7 @@ namespace {
 // Enables the port group again however Send ends, and gives the focus back
 // to the control inside it that had it (disabling the group moved it away).
 class PortGroupReenabler {
-  public:
+public:
     explicit PortGroupReenabler(QGroupBox* box) : box_(box) {
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr && box->isAncestorOf(focus))
@@ -27,7 +27,7 @@ class PortGroupReenabler {
     PortGroupReenabler(const PortGroupReenabler&) = delete;
     PortGroupReenabler& operator=(const PortGroupReenabler&) = delete;
 
-  private:
+private:
     QGroupBox* box_;
     QPointer<QWidget> focus_;
 };

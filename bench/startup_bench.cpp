@@ -108,7 +108,7 @@ std::string startXvfb() {
 }
 
 class Display {
-  public:
+public:
     explicit Display(const std::string& name) {
         conn_ = xcb_connect(name.c_str(), nullptr);
         if (xcb_connection_has_error(conn_))
@@ -156,7 +156,7 @@ class Display {
         xcb_flush(conn_);
     }
 
-  private:
+private:
     xcb_atom_t atom(const char* name) {
         auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name);
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(

@@ -27,7 +27,9 @@ constexpr TConfigImage makeDefaultImage() {
     return image;
 }
 
-std::string decimal(int value) { return std::to_string(value); }
+std::string decimal(int value) {
+    return std::to_string(value);
+}
 
 int digitValue(char c) {
     if (c < '0' || c > '9')
@@ -38,7 +40,9 @@ int digitValue(char c) {
 
 const TConfigImage DefaultImage = makeDefaultImage();
 
-void SetDefaultValue() { ConfigImage = DefaultImage; }
+void SetDefaultValue() {
+    ConfigImage = DefaultImage;
+}
 
 std::string readIdentity(const TConfigImage& image, std::size_t base) {
     // Only the first byte is tested: a damaged image must still show something.
@@ -129,7 +133,9 @@ void saveOptionChoice(TConfigImage& image, std::uint8_t bit, int choice) {
         image[offs::OptionFlags] &= static_cast<std::uint8_t>(~bit);
 }
 
-int readDscAtisMode(const TConfigImage& image) { return image[offs::DscAtisMode]; }
+int readDscAtisMode(const TConfigImage& image) {
+    return image[offs::DscAtisMode];
+}
 
 void saveDscAtisMode(TConfigImage& image, int choice) {
     image[offs::DscAtisMode] = static_cast<std::uint8_t>(choice);

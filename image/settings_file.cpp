@@ -10,19 +10,23 @@
 
 QString ExeDir;
 
-QString settingsPath(const QString& exeDir) { return exeDir + QLatin1String(SettingsFileName); }
+QString settingsPath(const QString& exeDir) {
+    return exeDir + QLatin1String(SettingsFileName);
+}
 
 bool loadSettings(const QString& path, TConfigImage& image) {
     if (!QFileInfo(path).isFile())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
     const QByteArray bytes = file.read(static_cast<qint64>(image.size()));
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
     std::copy(bytes.begin(), bytes.end(), image.begin());
     return true;
 }
@@ -30,8 +34,9 @@ bool loadSettings(const QString& path, TConfigImage& image) {
 void saveSettings(const QString& path, const TConfigImage& image) {
     QSaveFile file(path);
     const auto fail = [&] {
-        return std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        return std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                      .arg(path, file.errorString())
+                                      .toStdString());
     };
     // Unbuffered, so a short write (full disk, size limit) shows in write()'s
     // result; a buffered write would only fail silently at commit.

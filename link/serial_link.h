@@ -24,7 +24,7 @@ extern std::vector<std::uint8_t> TxBuffer;
 // waits (bounded) until they have left, so a close never cuts a frame short.
 class SerialPortControl : public QObject {
     Q_OBJECT
-  public:
+public:
     // Maps a port number (1 = COM1, 2 = COM2) to the device to open.
     using DeviceForPort = std::function<QString(int)>;
 
@@ -59,7 +59,7 @@ class SerialPortControl : public QObject {
     // Hands the bytes to the open port; they leave without blocking the caller.
     void setOutput(const std::vector<std::uint8_t>& bytes);
 
-  private:
+private:
     void openPort();
     void closePort();
     QString drainOutput();

@@ -26,12 +26,16 @@ private slots:
         ConfigImage.fill(0x11);
         SetDefaultValue();
         QCOMPARE(ConfigImage, DefaultImage);
-        QByteArray expected = QByteArray::fromHex("AAAAAAAAA0" "AAAAAAAAA0" "0000");
+        QByteArray expected = QByteArray::fromHex("AAAAAAAAA0"
+                                                  "AAAAAAAAA0"
+                                                  "0000");
         for (int i = 0; i < 20; ++i) {
             const int khz = 155075 + 25 * i;
             expected += QByteArray::fromHex(QByteArray::number(khz) + "00");
         }
-        expected += QByteArray::fromHex("00" "55" "555555");
+        expected += QByteArray::fromHex("00"
+                                        "55"
+                                        "555555");
         QCOMPARE(slice(DefaultImage, 0, 97), expected);
     }
 
@@ -78,8 +82,7 @@ private slots:
     void identityWriterRefusesLettersAndWritesNothing() {
         TConfigImage image = withBytes(0, {0x12, 0x34, 0x56, 0x78, 0x90});
         const TConfigImage before = image;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 saveIdentity(image, offs::MMSI, "12AAAAAA1"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveIdentity(image, offs::MMSI, "12AAAAAA1"));
         QCOMPARE(image, before);
     }
 
@@ -90,8 +93,8 @@ private slots:
         QTest::newRow("unset") << QByteArray::fromHex("AAAAAA") << "------";
         QTest::newRow("only high nibble of first byte tested")
             << QByteArray::fromHex("A50000") << "------";
-        QTest::newRow("damaged nibble gives two digits") << QByteArray::fromHex("155F00")
-                                                         << "1551500";
+        QTest::newRow("damaged nibble gives two digits")
+            << QByteArray::fromHex("155F00") << "1551500";
         QTest::newRow("damaged first nibble") << QByteArray::fromHex("1F5075") << "1155075";
         QTest::newRow("zeros") << QByteArray::fromHex("000000") << "000000";
     }

@@ -140,12 +140,12 @@ private slots:
         QTest::newRow("band NORWAY") << "BandSelect" << 5 << "NORWAY" << QRect(103, 17, 95, 28);
         QTest::newRow("band FINLAND") << "BandSelect" << 8 << "FINLAND" << QRect(103, 101, 95, 28);
         QTest::newRow("mode DSC ONLY") << "RadioGroup1" << 1 << "DSC ONLY" << QRect(8, 35, 247, 18);
-        QTest::newRow("mode ATIS ONLY") << "RadioGroup1" << 2 << "ATIS ONLY"
-                                        << QRect(255, 17, 247, 18);
-        QTest::newRow("mode none") << "RadioGroup1" << 3 << "NO DSC AND ATIS"
-                                   << QRect(255, 35, 247, 18);
-        QTest::newRow("private Enable") << "PrivateChannel" << 1 << "Enable"
-                                        << QRect(143, 17, 135, 52);
+        QTest::newRow("mode ATIS ONLY")
+            << "RadioGroup1" << 2 << "ATIS ONLY" << QRect(255, 17, 247, 18);
+        QTest::newRow("mode none")
+            << "RadioGroup1" << 3 << "NO DSC AND ATIS" << QRect(255, 35, 247, 18);
+        QTest::newRow("private Enable")
+            << "PrivateChannel" << 1 << "Enable" << QRect(143, 17, 135, 52);
         QTest::newRow("wx OFF") << "IntWxOnOff" << 1 << "INT Wx OFF" << QRect(8, 39, 151, 22);
         QTest::newRow("swap ON") << "SwapOnOff" << 0 << "SWAP BAND BETWEEN USA AND INT ON"
                                  << QRect(8, 17, 311, 22);

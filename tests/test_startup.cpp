@@ -232,9 +232,12 @@ private slots:
     void programTitleAndErrorText_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("title: dots") << "/opt/x/AbcDef.Tool.exe" << "Abcdef";
-        QTest::newRow("title: plain") << "/home/u/Veskal" << "Veskal";
-        QTest::newRow("title: lower first") << "C:/x/vESKAL.EXE" << "veskal";
+        QTest::newRow("title: dots") << "/opt/x/AbcDef.Tool.exe"
+                                     << "Abcdef";
+        QTest::newRow("title: plain") << "/home/u/Veskal"
+                                      << "Veskal";
+        QTest::newRow("title: lower first") << "C:/x/vESKAL.EXE"
+                                            << "veskal";
     }
     void programTitleAndErrorText() {
         QFETCH(QString, in);
@@ -261,7 +264,8 @@ private slots:
     }
 
     void errorBoxTextEndsInAFullStop() {
-        QCOMPARE(errorBoxText(QStringLiteral("Cannot open COM1")), QStringLiteral("Cannot open COM1."));
+        QCOMPARE(errorBoxText(QStringLiteral("Cannot open COM1")),
+                 QStringLiteral("Cannot open COM1."));
         QCOMPARE(errorBoxText(QStringLiteral("Disk full.")), QStringLiteral("Disk full."));
         QCOMPARE(errorBoxText(QStringLiteral("Failed!")), QStringLiteral("Failed!"));
         QCOMPARE(errorBoxText(QStringLiteral("error 5")), QStringLiteral("error 5."));
