@@ -204,12 +204,7 @@ void DigitField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DigitField::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void DigitField::dragMoveEvent(QDragMoveEvent* event) {
