@@ -197,7 +197,7 @@ private slots:
 
     void unwritableFolder() {
         if (geteuid() == 0)
-            QSKIP("permissions do not stop root; the failed-write case covers the file");
+            QSKIP("permissions do not stop root; see the read-only file system case");
         ExeFolder folder;
         QByteArray old(97, 0x22);
         writeFile(folder.datPath(), old);
@@ -210,6 +210,22 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(boxes.waitFor(1));
         QCOMPARE(fileBytes(folder.datPath()), old);
+    }
+
+    // A folder that nobody can write, root included: closing shows why and
+    // the window stays open.
+    void folderOnAReadOnlyFileSystem() {
+        ConfigImage.fill(0);
+        TForm1 form(QStringLiteral("/proc/Veskal"));
+        QCOMPARE(imageBytes(), defaultAfterStart());
+        BoxCatcher boxes;
+        QVERIFY(!form.close());
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.startsWith(
+                     QStringLiteral("Cannot create file \"/proc/Veskal.Dat\".")),
+                 qPrintable(boxes.seen[0].text));
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/Veskal.Dat")));
     }
 
     // A file that exists but cannot be read: the reason is shown at start-up,
