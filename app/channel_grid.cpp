@@ -22,6 +22,12 @@ ChannelGrid::ChannelGrid(QWidget* parent) : QTableWidget(Channels, 3, parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setCornerButtonEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The data cells lie under the editor rows; a highlighted cell would only
+    // show as a stray line along an editor's edge.
+    QPalette cells = palette();
+    cells.setColor(QPalette::Highlight, cells.color(QPalette::Base));
+    cells.setColor(QPalette::HighlightedText, cells.color(QPalette::Text));
+    setPalette(cells);
     // Tab leaves the grid instead of walking its cells.
     setTabKeyNavigation(false);
     setCurrentCell(0, 1);
