@@ -103,6 +103,8 @@ private:
     void connectEditing();
     bool MMSIExit();
     bool ATIS_MMSIExit();
+    // Checks an identity field being left and stores it with save when complete.
+    bool identityExit(DigitField* field, void (TForm1::*save)());
     bool Freq0Exit(QObject* Sender);
     void refocus(DigitField* field);
     bool allowPress(QWidget* target, QMouseEvent* press);

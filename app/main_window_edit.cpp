@@ -125,22 +125,21 @@ bool TForm1::Check_MMSI_Validate(const QString& text) {
     return true;
 }
 
-bool TForm1::MMSIExit() {
-    if (!Check_MMSI_Validate(MMSI->fieldText())) {
-        refocus(MMSI);
+bool TForm1::identityExit(DigitField* field, void (TForm1::*save)()) {
+    if (!Check_MMSI_Validate(field->fieldText())) {
+        refocus(field);
         return false;
     }
-    Save_MMSI();
+    (this->*save)();
     return true;
 }
 
+bool TForm1::MMSIExit() {
+    return identityExit(MMSI, &TForm1::Save_MMSI);
+}
+
 bool TForm1::ATIS_MMSIExit() {
-    if (!Check_MMSI_Validate(ATIS_MMSI->fieldText())) {
-        refocus(ATIS_MMSI);
-        return false;
-    }
-    Save_ATIS_MMSI();
-    return true;
+    return identityExit(ATIS_MMSI, &TForm1::Save_ATIS_MMSI);
 }
 
 bool TForm1::Freq0Exit(QObject* Sender) {
