@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "bundled_fonts.h"
 #include "config_image.h"
 #include "dialogs.h"
 #include "serial_link.h"
@@ -22,14 +23,15 @@
 #include <QTableWidgetItem>
 
 namespace {
-QFont boldFont(const QString& family, int pixelSize) {
+// The window's own faces come first: the layout was measured with them. The
+// faces of the same metrics follow for a program whose own could not be
+// registered.
+QFont boldFont(QLatin1String family, int pixelSize) {
     QFont font(family);
-    // Where the family is missing, a metric-compatible stand-in keeps the
-    // texts inside their places.
-    if (family == QLatin1String("Courier New"))
-        font.setFamilies({family, QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+    if (family == WindowMonoFamily)
+        font.setFamilies({family, QStringLiteral("Courier New")});
     else
-        font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        font.setFamilies({family, QStringLiteral("Arial")});
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;
@@ -69,7 +71,7 @@ void TForm1::createControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(boldFont(QStringLiteral("System"), 13));
+    setFont(boldFont(WindowSansFamily, 13));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(649, 417);
@@ -92,7 +94,7 @@ void TForm1::createControls() {
     const auto identity = [this](const char* name, QRect place) {
         auto* field = new DigitField(9, Panel1);
         field->setObjectName(QLatin1String(name));
-        field->setFont(boldFont(QStringLiteral("Courier New"), 15));
+        field->setFont(boldFont(WindowMonoFamily, 15));
         field->setGeometry(place);
         return field;
     };
@@ -130,7 +132,7 @@ void TForm1::createControls() {
     PrivateFreq = new ChannelGrid(Panel1);
     PrivateFreq->setObjectName(QStringLiteral("PrivateFreq"));
     PrivateFreq->setGeometry(256, 232, 281, 169);
-    PrivateFreq->setFont(boldFont(QStringLiteral("Courier New"), 16));
+    PrivateFreq->setFont(boldFont(WindowMonoFamily, 16));
 
     // Design-time places; FormCreate moves the editor rows over the grid's cells.
     constexpr int freqTops[Rows] = {226, 258, 290, 330, 358};
@@ -139,7 +141,7 @@ void TForm1::createControls() {
         auto* freq = new DigitField(6, Panel1);
         freq->setObjectName(rowName("Freq", k));
         freq->setProperty("tag", k);
-        freq->setFont(boldFont(QStringLiteral("Courier New"), 14));
+        freq->setFont(boldFont(WindowMonoFamily, 14));
         freq->setGeometry(323, freqTops[k], 62, 24);
         Freq[static_cast<std::size_t>(k)] = freq;
 

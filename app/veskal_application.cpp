@@ -1,10 +1,13 @@
 #include "veskal_application.h"
 
+#include "bundled_fonts.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 
 VeskalApplication::VeskalApplication(int& argc, char** argv) : QApplication(argc, argv) {
     ProgramTitle = programTitleFor(applicationFilePath());
+    registerBundledFonts();
 }
 
 bool VeskalApplication::notify(QObject* receiver, QEvent* event) {

@@ -12,7 +12,8 @@
 
 class QMouseEvent;
 
-// The application object: sets the program title from the executable's name.
+// The application object: sets the program title from the executable's name
+// and registers the faces the window is drawn with.
 class VeskalApplication : public QApplication {
 public:
     VeskalApplication(int& argc, char** argv);

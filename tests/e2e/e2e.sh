@@ -14,6 +14,8 @@ set -euo pipefail
 
 readonly SKIP=77
 scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5
+# The window as it opens on a first start, to the pixel.
+reference_window="$(cd "$(dirname "$0")/../.." && pwd)/docs/window.png"
 
 skip() {
     echo "SKIPPED: $*"
@@ -130,13 +132,14 @@ start_display() {
 
 app_dir="$work/app"
 app_pid=""
+program_env=() # extra environment for the program, set by a scenario's prepare step
 
 start_program() {
     mkdir -p "$app_dir"
     cp "$veskal" "$app_dir/Veskal"
     mkdir -m 700 -p "$work/runtime"
     (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
-        ./Veskal >"$work/veskal.log" 2>&1) &
+        "${program_env[@]}" ./Veskal >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
 }
@@ -205,6 +208,15 @@ screenshot() {
     fail "the window $2 did not settle for a screenshot"
 }
 
+# expect_reference_window <screenshot name>: the shot equals the reference
+# picture of the window, pixel for pixel.
+expect_reference_window() {
+    local shot="$shots/$1.png" differing
+    differing=$(compare -metric AE "$shot" "$reference_window" null: 2>&1) || true
+    [ "$differing" = 0 ] ||
+        fail "the window differs from $reference_window in $differing pixels (see $shot)"
+}
+
 wait_for_exit() {
     exited() { ! kill -0 "$app_pid" 2>/dev/null; }
     wait_until 10 exited || fail "the program did not end after closing its window"
@@ -268,6 +280,7 @@ answer_message_window() {
 # ports stay silent.
 scenario_first_start() {
     screenshot "$main_window" first_start
+    expect_reference_window first_start
     local icon
     icon=$(xprop -id "$main_window" _NET_WM_ICON)
     grep -q 'Icon (64 x 64)' <<<"$icon" || fail "the window carries no icon"
@@ -333,9 +346,41 @@ scenario_rejected_frequency() {
     expect_silent_port com2
 }
 
+# The same first start on a machine whose fonts are DejaVu only, none of the
+# Liberation family the window was laid out with: the program draws with the
+# faces it carries, so the window is the same to the pixel. The machine's
+# rendering rules stay as they are; only its font folders change.
+prepare_dejavu_only() {
+    command -v fc-list >/dev/null || skip "fc-list is not installed (package fontconfig)"
+    local dejavu=/usr/share/fonts/truetype/dejavu
+    [ -d "$dejavu" ] || skip "$dejavu is missing (package fonts-dejavu-core)"
+    mkdir -p "$work/fontconfig-cache"
+    cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$dejavu</dir>
+  <cachedir>$work/fontconfig-cache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+EOF
+    local liberation
+    liberation=$(FONTCONFIG_FILE="$work/fonts.conf" fc-list : family | grep -i liberation) || true
+    [ -z "$liberation" ] || fail "the DejaVu-only font setup still knows: $liberation"
+    program_env=(FONTCONFIG_FILE="$work/fonts.conf")
+}
+scenario_dejavu_only() {
+    screenshot "$main_window" dejavu_only
+    expect_reference_window dejavu_only
+    key alt+c
+    wait_for_exit
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
+}
+
 # ---------------------------------------------------------------- run
 
 declare -F "scenario_$scenario" >/dev/null || fail "no such scenario"
+if declare -F "prepare_$scenario" >/dev/null; then "prepare_$scenario"; fi
 start_radio com1
 start_radio com2
 private_ports
