@@ -14,8 +14,10 @@ set -euo pipefail
 
 readonly SKIP=77
 scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 # The window as it opens on a first start, to the pixel.
-reference_window="$(cd "$(dirname "$0")/../.." && pwd)/docs/window.png"
+readonly reference_window="$source_dir/docs/window.png"
+readonly dejavu_only_fonts="$source_dir/tests/dejavu_only_fonts.conf"
 
 skip() {
     echo "SKIPPED: $*"
@@ -346,28 +348,17 @@ scenario_rejected_frequency() {
     expect_silent_port com2
 }
 
-# The same first start on a machine whose fonts are DejaVu only, none of the
-# Liberation family the window was laid out with: the program draws with the
-# faces it carries, so the window is the same to the pixel. The machine's
-# rendering rules stay as they are; only its font folders change.
+# The same first start on a machine whose fonts are DejaVu only
+# (tests/dejavu_only_fonts.conf): the program draws with the faces it
+# carries, so the window is the same to the pixel.
 prepare_dejavu_only() {
     command -v fc-list >/dev/null || skip "fc-list is not installed (package fontconfig)"
-    local dejavu=/usr/share/fonts/truetype/dejavu
-    [ -d "$dejavu" ] || skip "$dejavu is missing (package fonts-dejavu-core)"
-    mkdir -p "$work/fontconfig-cache"
-    cat >"$work/fonts.conf" <<EOF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>$dejavu</dir>
-  <cachedir>$work/fontconfig-cache</cachedir>
-  <include ignore_missing="yes">/etc/fonts/conf.d</include>
-</fontconfig>
-EOF
+    [ -d /usr/share/fonts/truetype/dejavu ] ||
+        skip "/usr/share/fonts/truetype/dejavu is missing (package fonts-dejavu-core)"
     local liberation
-    liberation=$(FONTCONFIG_FILE="$work/fonts.conf" fc-list : family | grep -i liberation) || true
+    liberation=$(FONTCONFIG_FILE="$dejavu_only_fonts" fc-list : family | grep -i liberation) || true
     [ -z "$liberation" ] || fail "the DejaVu-only font setup still knows: $liberation"
-    program_env=(FONTCONFIG_FILE="$work/fonts.conf")
+    program_env=(FONTCONFIG_FILE="$dejavu_only_fonts")
 }
 scenario_dejavu_only() {
     screenshot "$main_window" dejavu_only
