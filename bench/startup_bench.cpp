@@ -1,8 +1,13 @@
 // Start-up benchmark: how long the program takes from process start until its
 // window is on the screen and its event loop answers, and how much memory the
-// process holds at its peak, next to a bare window of the same toolkit.
+// process holds at its peak, next to two floors of the same toolkit: a window
+// with one label in the program's font (the floor for any window that draws
+// text) and a bare window.
 //
-//   startup_bench <Veskal> <bare_window> [runs]
+//   startup_bench <Veskal> <one_label_window> <bare_window> [runs]
+//
+// The three programs take turns, one run each per round, so that a change in
+// the machine's load falls on all of them alike.
 //
 // Runs everything on a private Xvfb display. "Ready" is the moment the
 // window's owner answers a _NET_WM_PING sent right after the window was
@@ -251,24 +256,34 @@ template <typename T> T median(std::vector<T> values) {
 }
 } // namespace
 
+struct Program {
+    const char* title;
+    std::string path; // the copy in the bench folder
+    std::vector<double> ms;
+    std::vector<long> kb;
+};
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <Veskal> <bare_window> [runs]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <Veskal> <one_label_window> <bare_window> [runs]\n",
+                     argv[0]);
         return 2;
     }
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 15;
 
-    // Both programs run from a fresh folder; the program's settings file is
+    // The programs run from a fresh folder; the program's settings file is
     // written there by the warm-up run and read back by every measured one.
     char folderTemplate[] = "/tmp/veskal-bench.XXXXXX";
     if (!mkdtemp(folderTemplate))
         die("mkdtemp");
     const fs::path folder = benchFolder = folderTemplate;
-    const std::string veskal = (folder / "Veskal").string();
-    const std::string bare = (folder / "bare_window").string();
+    std::vector<Program> programs{
+        {"Veskal", (folder / "Veskal").string(), {}, {}},
+        {"one-label window", (folder / "one_label_window").string(), {}, {}},
+        {"bare window", (folder / "bare_window").string(), {}, {}}};
     try {
-        fs::copy_file(argv[1], veskal);
-        fs::copy_file(argv[2], bare);
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            fs::copy_file(argv[i + 1], programs[i].path);
     } catch (const fs::filesystem_error& failure) {
         die(failure.what());
     }
@@ -280,28 +295,33 @@ int main(int argc, char** argv) {
         Display display(name);
         const auto env = childEnvironment(name, (folder / "runtime").string());
 
-        measure(display, veskal, env); // warm-up: caches, and the settings file
-        measure(display, bare, env);
-        std::vector<double> veskalMs, bareMs;
-        std::vector<long> veskalKb, bareKb;
-        for (int i = 0; i < runs; ++i) {
-            const Run v = measure(display, veskal, env);
-            const Run b = measure(display, bare, env);
-            veskalMs.push_back(v.readyMs);
-            veskalKb.push_back(v.peakKb);
-            bareMs.push_back(b.readyMs);
-            bareKb.push_back(b.peakKb);
-        }
+        for (const Program& p : programs) // warm-up: caches, and the settings file
+            measure(display, p.path, env);
+        for (int i = 0; i < runs; ++i)
+            for (Program& p : programs) {
+                const Run r = measure(display, p.path, env);
+                p.ms.push_back(r.readyMs);
+                p.kb.push_back(r.peakKb);
+            }
 
-        const double vMs = median(veskalMs), bMs = median(bareMs);
-        const double vMb = median(veskalKb) / 1024.0, bMb = median(bareKb) / 1024.0;
         std::printf("Start-up to a window ready for input, median of %d runs (Xvfb %s)\n", runs,
                     name.c_str());
-        std::printf("%-22s %12s %12s %8s %8s\n", "", "Veskal", "bare window", "ratio", "goal");
-        std::printf("%-22s %12.1f %12.1f %8.2f %8s\n", "start-up (ms)", vMs, bMs, vMs / bMs,
-                    "<= 1.10");
-        std::printf("%-22s %12.1f %12.1f %8.2f %8s\n", "peak resident (MB)", vMb, bMb, vMb / bMb,
-                    "<= 1.15");
+        std::printf("%-20s %14s %20s\n", "", "start-up (ms)", "peak resident (MB)");
+        for (const Program& p : programs)
+            std::printf("%-20s %14.1f %20.1f\n", p.title, median(p.ms), median(p.kb) / 1024.0);
+
+        const Program& veskal = programs[0];
+        std::printf("\n%-24s %9s %8s %9s %8s\n", "Veskal against", "start-up", "goal", "memory",
+                    "goal");
+        const auto ratios = [&](const Program& floor, const char* msGoal, const char* kbGoal) {
+            std::printf("%-24s %9.2f %8s %9.2f %8s\n", floor.title,
+                        median(veskal.ms) / median(floor.ms), msGoal,
+                        static_cast<double>(median(veskal.kb)) /
+                            static_cast<double>(median(floor.kb)),
+                        kbGoal);
+        };
+        ratios(programs[1], "<= 1.15", "<= 1.10");
+        ratios(programs[2], "", "");
     }
     kill(xServer, SIGTERM);
     waitpid(xServer, nullptr, 0);
