@@ -13,7 +13,9 @@
 // window's owner answers a _NET_WM_PING sent right after the window was
 // mapped: the window is shown and the event loop takes input. Peak memory is
 // the process's maximum resident set size as reported when it exits (it is
-// closed by WM_DELETE_WINDOW, as a window manager would).
+// closed by WM_DELETE_WINDOW, as a window manager would). CPU time is the
+// process's user and system time over its whole run, start to end: on a
+// machine shared with other work it moves much less than the wall clock.
 
 #include <xcb/xcb.h>
 
@@ -209,13 +211,22 @@ private:
     xcb_atom_t protocols_, ping_, delete_;
 };
 
-struct Run {
-    double readyMs;
+struct Usage {
     long peakKb;
+    double cpuMs;
 };
 
-// Exit status and peak memory of a child that should end within timeoutMs.
-long reap(pid_t pid, int timeoutMs) {
+struct Run {
+    double readyMs;
+    Usage usage;
+};
+
+double milliseconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Peak memory and CPU time of a child that should end within timeoutMs.
+Usage reap(pid_t pid, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     rusage usage{};
@@ -232,7 +243,7 @@ long reap(pid_t pid, int timeoutMs) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         die("a measured program ended abnormally");
-    return usage.ru_maxrss;
+    return {usage.ru_maxrss, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
 }
 
 Run measure(Display& display, const std::string& program, const std::vector<std::string>& env) {
@@ -261,6 +272,7 @@ struct Program {
     std::string path; // the copy in the bench folder
     std::vector<double> ms;
     std::vector<long> kb;
+    std::vector<double> cpuMs;
 };
 
 int main(int argc, char** argv) {
@@ -278,9 +290,9 @@ int main(int argc, char** argv) {
         die("mkdtemp");
     const fs::path folder = benchFolder = folderTemplate;
     std::vector<Program> programs{
-        {"Veskal", (folder / "Veskal").string(), {}, {}},
-        {"one-label window", (folder / "one_label_window").string(), {}, {}},
-        {"bare window", (folder / "bare_window").string(), {}, {}}};
+        {"Veskal", (folder / "Veskal").string(), {}, {}, {}},
+        {"one-label window", (folder / "one_label_window").string(), {}, {}, {}},
+        {"bare window", (folder / "bare_window").string(), {}, {}, {}}};
     try {
         for (std::size_t i = 0; i < programs.size(); ++i)
             fs::copy_file(argv[i + 1], programs[i].path);
@@ -301,26 +313,29 @@ int main(int argc, char** argv) {
             for (Program& p : programs) {
                 const Run r = measure(display, p.path, env);
                 p.ms.push_back(r.readyMs);
-                p.kb.push_back(r.peakKb);
+                p.kb.push_back(r.usage.peakKb);
+                p.cpuMs.push_back(r.usage.cpuMs);
             }
 
         std::printf("Start-up to a window ready for input, median of %d runs (Xvfb %s)\n", runs,
                     name.c_str());
-        std::printf("%-20s %14s %20s\n", "", "start-up (ms)", "peak resident (MB)");
+        std::printf("%-18s %15s %20s %14s\n", "", "start-up (ms)", "peak resident (MB)",
+                    "CPU time (ms)");
         for (const Program& p : programs)
-            std::printf("%-20s %14.1f %20.1f\n", p.title, median(p.ms), median(p.kb) / 1024.0);
+            std::printf("%-18s %15.1f %20.1f %14.1f\n", p.title, median(p.ms),
+                        static_cast<double>(median(p.kb)) / 1024.0, median(p.cpuMs));
 
         const Program& veskal = programs[0];
-        std::printf("\n%-24s %9s %8s %9s %8s\n", "Veskal against", "start-up", "goal", "memory",
-                    "goal");
+        std::printf("\n%-18s %15s %20s %14s\n", "Veskal against", "start-up (goal)",
+                    "peak resident (goal)", "CPU time");
         const auto ratios = [&](const Program& floor, const char* msGoal, const char* kbGoal) {
-            std::printf("%-24s %9.2f %8s %9.2f %8s\n", floor.title,
+            std::printf("%-18s %8.2f %6s %13.2f %6s %14.2f\n", floor.title,
                         median(veskal.ms) / median(floor.ms), msGoal,
                         static_cast<double>(median(veskal.kb)) /
                             static_cast<double>(median(floor.kb)),
-                        kbGoal);
+                        kbGoal, median(veskal.cpuMs) / median(floor.cpuMs));
         };
-        ratios(programs[1], "<= 1.15", "<= 1.10");
+        ratios(programs[1], "(1.15)", "(1.10)");
         ratios(programs[2], "", "");
     }
     kill(xServer, SIGTERM);
