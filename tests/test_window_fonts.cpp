@@ -139,6 +139,9 @@ private slots:
 
     // Guards the setup: the only faces of the family are the two built in.
     void machineKnowsNoLiberationFace() {
+#ifndef Q_OS_LINUX
+        QSKIP("the DejaVu-only font setup is a fontconfig file, read on Linux only");
+#endif
         for (const QString& family : QFontDatabase::families()) {
             if (!family.startsWith(QLatin1String("Liberation")))
                 continue;
