@@ -60,6 +60,8 @@ private slots:
                 return com1Device;
             return (port == 1 ? com1 : com2)->devicePath();
         });
+        // The machine's own ports stay out of the texts.
+        form->Com232Port->setPortLister([this] { return machinePorts; });
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -171,7 +173,10 @@ private slots:
         const SeenBox& box = boxes.seen.first();
         QCOMPARE(box.title, ProgramTitle);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.text, QStringLiteral("COM1 (%1): No such file or directory.").arg(com1Device));
+        QCOMPARE(box.text, QStringLiteral("COM1 (%1): No such file or directory. No serial port or "
+                                          "cable is visible on this machine: check that the "
+                                          "radio's cable is plugged in.")
+                               .arg(com1Device));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(watch.changes, (QList<bool>{false, true}));
         QVERIFY(!form->Com232Port->PortOpen());
@@ -253,7 +258,8 @@ private:
     std::unique_ptr<ExeFolder> folder;
     std::unique_ptr<PtyPeer> com1;
     std::unique_ptr<PtyPeer> com2;
-    QString com1Device; // when set, COM1 leads here instead of its pseudo-terminal
+    QString com1Device;          // when set, COM1 leads here instead of its pseudo-terminal
+    SerialPortList machinePorts; // the serial ports the window learns of
     std::unique_ptr<TForm1> form;
 };
 
