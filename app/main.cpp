@@ -1,12 +1,18 @@
+#include "command_line.h"
 #include "main_window.h"
+#include "serial_link.h"
 #include "veskal_application.h"
 
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return commandLine.finish();
     VeskalApplication app(argc, argv);
     VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
     TForm1 Form1(VeskalApplication::applicationFilePath());
+    Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
     Form1.show();
     return app.exec();
 }
