@@ -78,11 +78,11 @@ QString otherPortsHint(int port, const QString& failedDevice, const SerialPortLi
     if (suggested == ports.end())
         suggested = std::find_if(ports.begin(), ports.end(), other);
     if (suggested == ports.end())
-        return ports.empty()
-                   ? QStringLiteral("No serial port or cable is visible on this machine: "
-                                    "check that the radio's cable is plugged in")
-                   : QStringLiteral("No other serial port or cable is visible on this "
-                                    "machine: check that the radio's cable is plugged in");
+        return ports.empty() ? QStringLiteral("No serial port or cable is visible on this machine: "
+                                              "check that the radio's cable is plugged in")
+                             : QStringLiteral("%1 is the only serial port visible on this "
+                                              "machine: check that the radio's cable is plugged in")
+                                   .arg(failedDevice);
     QStringList names;
     for (const SerialPortDescription& p : ports)
         names << (p.description.isEmpty() ? p.device

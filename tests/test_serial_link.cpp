@@ -105,7 +105,7 @@ private slots:
                "cable is plugged in";
         QTest::newRow("only the device that failed")
             << 1 << SerialPortList{builtIn("MISSING")}
-            << "No other serial port or cable is visible on this machine: check that the "
+            << "MISSING is the only serial port visible on this machine: check that the "
                "radio's cable is plugged in";
         QTest::newRow("a cable after a built-in port")
             << 1 << SerialPortList{builtIn("/dev/ttyS0"), cable}
