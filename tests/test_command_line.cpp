@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +51,7 @@ class TestCommandLine : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        program = folder.filePath(QStringLiteral("Veskal"));
+        program = folder.filePath(QFileInfo(QStringLiteral(VESKAL_EXE)).fileName());
         QVERIFY(QFile::copy(QStringLiteral(VESKAL_EXE), program));
     }
 
@@ -108,7 +109,7 @@ private slots:
             QCOMPARE(got.output, output);
         }
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("Veskal")});
+                 QStringList{QFileInfo(program).fileName()});
     }
 
     // The machine's real ports, whatever they are: one line each, or one
