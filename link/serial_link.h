@@ -44,7 +44,6 @@ public:
     static QString defaultDeviceForPort(int port);
     // Takes effect at the next open; tests lead the ports to pseudo-terminals.
     void setDeviceForPort(DeviceForPort deviceForPort);
-    QString deviceForPort(int port) const { return deviceForPort_(port); }
     // Where the machine's ports are learnt from; the system by default.
     void setPortLister(PortLister lister);
     // The device the port (1 = COM1, 2 = COM2) opens, with the system's
