@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "session_end.h"
 #include "veskal_application.h"
 
 #include <QIcon>
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     VeskalApplication app(argc, argv);
     VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
     TForm1 Form1(VeskalApplication::applicationFilePath());
+    const SessionEnd sessionEnd(Form1);
     Form1.show();
     return app.exec();
 }
