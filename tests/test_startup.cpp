@@ -199,7 +199,7 @@ private slots:
     // is written in place; test_settings_file covers that as a plain user).
     void unwritableFolderAndFile() {
         if (geteuid() == 0)
-            QSKIP("permissions do not stop root; see the read-only file system case");
+            QSKIP("permissions do not stop root; test_settings_file saves as an unprivileged user");
         ExeFolder folder;
         QByteArray old(97, 0x22);
         writeFile(folder.datPath(), old);
