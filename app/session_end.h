@@ -13,6 +13,7 @@ class TForm1;
 // end-of-session request (X11, Windows). Nothing is shown: there is nobody
 // left to answer a box, and a save that fails still keeps the old file
 // whole. The program then ends, with status 1 if the save failed.
+// One at a time: it takes the signals over while it lives.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
