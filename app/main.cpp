@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "main_window.h"
 #include "serial_link.h"
+#include "session_end.h"
 #include "veskal_application.h"
 
 #include <QIcon>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
     TForm1 Form1(VeskalApplication::applicationFilePath());
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
+    const SessionEnd sessionEnd(Form1);
     Form1.show();
     return app.exec();
 }
