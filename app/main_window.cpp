@@ -248,7 +248,9 @@ void TForm1::createControls() {
             runHandler([&] { RadioButton2Click(); });
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
+    connectPortTips();
     connectEditing();
+    nameControls();
 }
 
 void TForm1::FormCreate(const QString& exePath) {
@@ -303,6 +305,7 @@ void TForm1::fillRows() {
         SetFreq(k, ReadPrivateFreq(first + k));
         SetPower(k, ReadPower(first + k));
     }
+    nameRows();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

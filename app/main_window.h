@@ -84,6 +84,9 @@ private:
     void FormClose();
     void layOutChannelPage();
     void fillRows();
+    // Screen-reader names: fixed ones once, the editor rows' on every fill.
+    void nameControls();
+    void nameRows();
 
     void BandSelectClick();
     void PrivateChannelClick();
@@ -97,6 +100,10 @@ private:
     void RadioButton1Click();
     void RadioButton2Click();
     void BitBtn2Click();
+    // Around the port group: tooltips that name each button's device, and a
+    // passing note after a Send that went through.
+    void connectPortTips();
+    void showSendNote();
 
     // Leave checks of the entry fields: true when the text was stored and
     // the focus may move on.

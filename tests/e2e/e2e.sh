@@ -379,6 +379,30 @@ scenario_dejavu_only() {
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
 }
 
+# The session ends while the program is in use: an MMSI typed and accepted,
+# a frequency typed and not yet accepted, then SIGTERM as at logout or
+# shutdown. The program ends on its own, without a box, and the file holds
+# the MMSI but not the frequency.
+scenario_session_end() {
+    click $MMSI_AT
+    key Home
+    type_digits 123456789
+    key Tab
+    click $(freq_at 0)
+    key Home
+    type_digits 156025
+
+    kill -TERM "$app_pid"
+    wait_for_exit
+
+    local image
+    read -r -a image <<<"$(default_image)"
+    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "${image[*]}"
+    expect_silent_port com1
+    expect_silent_port com2
+}
+
 # ---------------------------------------------------------------- run
 
 declare -F "scenario_$scenario" >/dev/null || fail "no such scenario"
