@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine, on a private X display (Xvfb) with the
-# Windows platform of the toolkit.
+# Runs the Windows build under Wine; whatever shows a window gets a private
+# X display (Xvfb).
 #
-#   wine_run.sh unit <windows-build> <test.exe>
-#       one test program; its own output is shown, its status is the result.
+#   wine_run.sh unit <windows-build> <test.exe> windows|offscreen
+#       one test program on the toolkit's Windows platform (on the display)
+#       or its offscreen one; its report is shown, its status is the result.
 #   wine_run.sh send <windows-build> <Veskal.exe> <pty_radio> <screenshot-dir>
 #       end to end: Veskal.exe, started from another working directory, sends
 #       on COM1 and on COM2, whose Wine mappings lead to pseudo-terminals (the
@@ -122,13 +123,23 @@ start_display() {
 # ---------------------------------------------------------------- one test program
 
 run_unit() {
-    local exe=$1 status=0
+    local exe=$1 platform=$2 status=0
     [ -f "$exe" ] || fail "$exe was not built"
     # The test programs share one prefix, kept beside the build: making one
     # takes longer than most of them run.
     export WINEPREFIX=$windows_build/wine-prefix
-    # Wine's desktop process, started with the prefix, must see the display.
-    start_display
+    if [ "$platform" = windows ]; then
+        # Wine's desktop process, started with the prefix, must see the display.
+        start_display
+    else
+        # Offscreen, Qt for Windows reads its fonts from one folder: the one
+        # that holds the faces the Linux run finds through fontconfig.
+        local face
+        face=$(fc-match -f '%{file}' 'Liberation Sans' 2>/dev/null) || true
+        [ -f "$face" ] || skip "no Liberation Sans font (scripts/deps installs fonts-liberation2)"
+        local fontdir=${face%/*}
+        export WINEQT_QPA_FONTDIR="Z:${fontdir//\//\\}"
+    fi
     if [ ! -f "$WINEPREFIX/veskal-ready" ]; then
         rm -rf "$WINEPREFIX"
         make_prefix
@@ -137,7 +148,7 @@ run_unit() {
     fi
     # QTest on Windows writes to the debugger channel: its report goes to a
     # file. Wine hands WINEQT_* to the program as QT_*.
-    WINEQT_QPA_PLATFORM=windows timeout 280 wine "$exe" -o "$work/report.txt,txt" \
+    WINEQT_QPA_PLATFORM=$platform timeout 280 wine "$exe" -o "$work/report.txt,txt" \
         >"$work/wine.log" 2>&1 || status=$?
     cat "$work/report.txt" 2>/dev/null || true
     grep -q '^Totals:' "$work/report.txt" 2>/dev/null ||
