@@ -247,6 +247,7 @@ void TForm1::createControls() {
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
     connectEditing();
+    nameControls();
 }
 
 void TForm1::FormCreate(const QString& exePath) {
@@ -301,6 +302,7 @@ void TForm1::fillRows() {
         SetFreq(k, ReadPrivateFreq(first + k));
         SetPower(k, ReadPower(first + k));
     }
+    nameRows();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -84,6 +84,9 @@ private:
     void FormClose();
     void layOutChannelPage();
     void fillRows();
+    // Screen-reader names: fixed ones once, the editor rows' on every fill.
+    void nameControls();
+    void nameRows();
 
     void BandSelectClick();
     void PrivateChannelClick();

@@ -38,6 +38,11 @@ void saveSettings(const QString& path, const TConfigImage& image) {
                                       .arg(path, file.errorString())
                                       .toStdString());
     };
+    // A folder the user may not write, holding a file the user may (one
+    // handed out by an administrator), leaves no room for a temporary file:
+    // the file is then written in place, truncated and rewritten. Only a
+    // refused temporary file leads there, never a full disk.
+    file.setDirectWriteFallback(true);
     // Unbuffered, so a short write (full disk, size limit) shows in write()'s
     // result; a buffered write would only fail silently at commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

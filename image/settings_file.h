@@ -21,5 +21,7 @@ bool loadSettings(const QString& path, TConfigImage& image);
 
 // Replaces the file with the 97 bytes of image. The bytes go to a temporary
 // file in the same folder first, so a failed write keeps the old file whole.
-// Throws std::runtime_error on failure.
+// Where the folder refuses new files but the existing file may be written,
+// the file is written in place instead (on Unix); a write that fails there
+// can leave it cut short. Throws std::runtime_error on failure.
 void saveSettings(const QString& path, const TConfigImage& image);

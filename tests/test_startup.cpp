@@ -207,16 +207,19 @@ private slots:
 #endif
     }
 
-    void unwritableFolder() {
+    // Neither the folder nor the file may be written (a writable file alone
+    // is written in place; test_settings_file covers that as a plain user).
+    void unwritableFolderAndFile() {
 #ifndef Q_OS_UNIX
         QSKIP("folder permission bits; Windows' counterpart is fileHeldOpenByAnotherProgram");
 #else
         if (geteuid() == 0)
-            QSKIP("permissions do not stop root; see the read-only file system case");
+            QSKIP("permissions do not stop root; test_settings_file saves as an unprivileged user");
         ExeFolder folder;
         QByteArray old(97, 0x22);
         writeFile(folder.datPath(), old);
         auto form = startWindow(folder);
+        QFile::setPermissions(folder.datPath(), QFile::ReadOwner);
         QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         BoxCatcher boxes;
         const bool closed = form->close();

@@ -30,8 +30,14 @@ if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
     done
     [ "$(id -u)" -eq 0 ] ||
         skip "needs root to put pseudo-terminals at /dev/ttyS0 and /dev/ttyS1 in a private mount namespace"
-    unshare --mount --propagation private true 2>/dev/null ||
-        skip "cannot create a private mount namespace here (unshare --mount refused)"
+    refused=$(unshare --mount --propagation private true 2>&1) || {
+        hint=""
+        # A chroot's root is no mount point, and unshare cannot make a private
+        # copy of what is not mounted.
+        mountpoint -q / 2>/dev/null ||
+            hint=" (/ is not a mount point, as in a chroot: bind-mount the root onto itself first, mount --bind / /)"
+        skip "cannot create a private mount namespace here: ${refused//$'\n'/ }$hint"
+    }
     VESKAL_E2E_NAMESPACE=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
 fi
 
@@ -271,6 +277,11 @@ scenario_first_start() {
     local icon
     icon=$(xprop -id "$main_window" _NET_WM_ICON)
     grep -q 'Icon (64 x 64)' <<<"$icon" || fail "the window carries no icon"
+    # The class the desktop entry's StartupWMClass names, so docks group the
+    # window with the entry.
+    local class
+    class=$(xprop -id "$main_window" WM_CLASS)
+    [[ "$class" == *', "Veskal"' ]] || fail "the window's class is not Veskal: $class"
     key alt+c
     wait_for_exit
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
@@ -329,6 +340,30 @@ scenario_rejected_frequency() {
     key alt+c
     wait_for_exit
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
+    expect_silent_port com1
+    expect_silent_port com2
+}
+
+# The session ends while the program is in use: an MMSI typed and accepted,
+# a frequency typed and not yet accepted, then SIGTERM as at logout or
+# shutdown. The program ends on its own, without a box, and the file holds
+# the MMSI but not the frequency.
+scenario_session_end() {
+    click $MMSI_AT
+    key Home
+    type_digits 123456789
+    key Tab
+    click $(freq_at 0)
+    key Home
+    type_digits 156025
+
+    kill -TERM "$app_pid"
+    wait_for_exit
+
+    local image
+    read -r -a image <<<"$(default_image)"
+    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "${image[*]}"
     expect_silent_port com1
     expect_silent_port com2
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QSocketNotifier;
+class TForm1;
+
+// Ends the program when the desktop session or the system ends, the way a
+// title-bar close would: the port is closed and the image saved, so the
+// edits made since start-up are kept; a value typed but not yet accepted is
+// not. It answers SIGTERM and SIGHUP (Unix) and the session manager's
+// end-of-session request (X11, Windows). Nothing is shown: there is nobody
+// left to answer a box, and a save that fails still keeps the old file
+// whole. The program then ends, with status 1 if the save failed.
+// One at a time: it takes the signals over while it lives.
+class SessionEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit SessionEnd(TForm1& form);
+    ~SessionEnd() override;
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+private:
+    void end();
+
+    QPointer<TForm1> form_;
+    bool ended_ = false;
+    QSocketNotifier* signalNotifier_ = nullptr;
+};
