@@ -1,16 +1,22 @@
+#include "command_line.h"
 #include "main_window.h"
+#include "serial_link.h"
 #include "session_end.h"
 #include "veskal_application.h"
 
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return commandLine.finish();
     VeskalApplication app(argc, argv);
     VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
     TForm1 Form1(VeskalApplication::applicationFilePath());
+    Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
     const SessionEnd sessionEnd(Form1);
     Form1.show();
     return app.exec();

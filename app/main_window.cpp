@@ -246,6 +246,7 @@ void TForm1::createControls() {
             runHandler([&] { RadioButton2Click(); });
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
+    connectPortTips();
     connectEditing();
     nameControls();
 }

@@ -100,6 +100,10 @@ private:
     void RadioButton1Click();
     void RadioButton2Click();
     void BitBtn2Click();
+    // Around the port group: tooltips that name each button's device, and a
+    // passing note after a Send that went through.
+    void connectPortTips();
+    void showSendNote();
 
     // Leave checks of the entry fields: true when the text was stored and
     // the focus may move on.

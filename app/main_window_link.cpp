@@ -4,8 +4,12 @@
 #include "serial_link.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -31,7 +35,37 @@ private:
     QGroupBox* box_;
     QPointer<QWidget> focus_;
 };
+
+// Fills a port button's tooltip with its device each time the tooltip is
+// asked for, so that it also names a cable plugged in after start-up.
+class PortTip : public QObject {
+public:
+    PortTip(QRadioButton* button, int port, const SerialPortControl* control)
+        : QObject(button), button_(button), port_(port), control_(control) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::ToolTip)
+            button_->setToolTip(control_->deviceSummaryForPort(port_));
+        return false; // the button shows the tooltip itself
+    }
+
+private:
+    QRadioButton* button_;
+    int port_;
+    const SerialPortControl* control_;
+};
+
+// How long the note after a Send stays up.
+constexpr int SendNoteMs = 4000;
 } // namespace
+
+void TForm1::connectPortTips() {
+    new PortTip(RadioButton1, 1, Com232Port);
+    new PortTip(RadioButton2, 2, Com232Port);
+}
 
 void TForm1::RadioButton1Click() {
     if (Com232Port->PortOpen())
@@ -46,13 +80,26 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::BitBtn2Click() {
-    const PortGroupReenabler reenable(Box232);
-    Box232->setEnabled(false);
-    if (Com232Port->PortOpen())
-        Com232Port->setPortOpen(false);
-    Com232Port->setPortOpen(true);
-    Com232Port->setSThreshold(97);
-    Com232Port->setOutBufferCount(0);
-    std::copy_n(ConfigImage.begin(), TxImageBytes, TxBuffer.begin());
-    Com232Port->setOutput(TxBuffer);
+    {
+        const PortGroupReenabler reenable(Box232);
+        Box232->setEnabled(false);
+        if (Com232Port->PortOpen())
+            Com232Port->setPortOpen(false);
+        Com232Port->setPortOpen(true);
+        Com232Port->setSThreshold(97);
+        Com232Port->setOutBufferCount(0);
+        std::copy_n(ConfigImage.begin(), TxImageBytes, TxBuffer.begin());
+        Com232Port->setOutput(TxBuffer);
+    }
+    // Once the focus is back: its return would take the note down at once.
+    showSendNote();
+}
+
+// A note beside Send that goes by itself. It says no more than is known: the
+// bytes were handed to the port; the radio never answers.
+void TForm1::showSendNote() {
+    const QString note = QStringLiteral("%1 bytes handed to %2")
+                             .arg(QString::number(TxBuffer.size()), Com232Port->describePort());
+    QToolTip::showText(BitBtn2->mapToGlobal(QPoint(0, BitBtn2->height())), note, BitBtn2, {},
+                       SendNoteMs);
 }

@@ -76,6 +76,14 @@ void SerialPortControl::setDeviceForPort(DeviceForPort deviceForPort) {
     deviceForPort_ = std::move(deviceForPort);
 }
 
+void SerialPortControl::setPortLister(PortLister lister) {
+    portLister_ = std::move(lister);
+}
+
+QString SerialPortControl::deviceSummaryForPort(int port) const {
+    return deviceSummary(deviceForPort_(port), portLister_());
+}
+
 bool SerialPortControl::PortOpen() const {
     return port_.isOpen();
 }
@@ -113,7 +121,9 @@ void SerialPortControl::openPort() {
     if (port_.error() == QSerialPort::PermissionError)
         reason += accessGroupHint(device_);
 #endif
-    fail(reason);
+    while (reason.endsWith(QLatin1Char('.')) || reason.endsWith(QLatin1Char(' ')))
+        reason.chop(1);
+    fail(reason + QStringLiteral(". ") + otherPortsHint(devicePort_, device_, portLister_()));
 }
 
 void SerialPortControl::closePort() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_list.h"
+
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -17,7 +19,8 @@ extern std::vector<std::uint8_t> TxBuffer;
 
 // The serial port control of the window: the few operations the Send
 // command and the port choice use. Failures throw std::runtime_error whose
-// text names the port and the system's reason.
+// text names the port and the system's reason; a failed open also names the
+// ports the machine has and how to reach one of them.
 //
 // Every open uses 4800 baud, 8 data bits, no parity, 1 stop bit and no flow
 // control. Bytes handed over leave without blocking the caller; closing
@@ -41,6 +44,14 @@ public:
     static QString defaultDeviceForPort(int port);
     // Takes effect at the next open; tests lead the ports to pseudo-terminals.
     void setDeviceForPort(DeviceForPort deviceForPort);
+    // Where the machine's ports are learnt from; the system by default.
+    void setPortLister(PortLister lister);
+    // The device the port (1 = COM1, 2 = COM2) opens, with the system's
+    // description of it when there is one.
+    QString deviceSummaryForPort(int port) const;
+    // The port of the last open and its device: "COM1 (/dev/ttyUSB0)", or
+    // "COM1" where the device has that name.
+    QString describePort() const;
 
     bool PortOpen() const;
     // true opens the port numbered CommPort (nothing happens if already
@@ -63,10 +74,10 @@ private:
     void openPort();
     void closePort();
     QString drainOutput();
-    QString describePort() const;
     [[noreturn]] void fail(const QString& reason) const;
 
     DeviceForPort deviceForPort_;
+    PortLister portLister_ = availableSerialPorts;
     QSerialPort port_;
     QString device_; // the device of the last open, and its port number
     int devicePort_ = 0;

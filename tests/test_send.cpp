@@ -1,6 +1,7 @@
 // The port choice and Send through the real window, with pseudo-terminals
 // standing in for COM1 and COM2 and the test reading the radio's end.
 
+#include "command_line.h"
 #include "config_image.h"
 #include "dialogs.h"
 #include "form_driver.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -60,11 +62,15 @@ private slots:
                 return com1Device;
             return (port == 1 ? com1 : com2)->devicePath();
         });
+        // The machine's own ports stay out of the texts.
+        form->Com232Port->setPortLister([this] { return machinePorts; });
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     void cleanup() {
+        QToolTip::hideText();
+        machinePorts.clear();
         form.reset();
         com1Device.clear();
         com1.reset();
@@ -171,10 +177,14 @@ private slots:
         const SeenBox& box = boxes.seen.first();
         QCOMPARE(box.title, ProgramTitle);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.text, QStringLiteral("COM1 (%1): No such file or directory.").arg(com1Device));
+        QCOMPARE(box.text, QStringLiteral("COM1 (%1): No such file or directory. No serial port or "
+                                          "cable is visible on this machine: check that the "
+                                          "radio's cable is plugged in.")
+                               .arg(com1Device));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(watch.changes, (QList<bool>{false, true}));
         QVERIFY(!form->Com232Port->PortOpen());
+        QVERIFY(!QToolTip::isVisible()); // the error box says it all
 
         // COM2 and Send still answer the mouse.
         QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
@@ -240,6 +250,93 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->Freq[0]);
     }
 
+    // After a Send, a note beside the button says where the bytes went; it
+    // takes neither the focus nor the keyboard, and goes by itself.
+    void aSendLeavesAPassingNoteBesideSend() {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != form->BitBtn2);
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath()));
+        QWidget* note = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() == Qt::ToolTip)
+                note = w;
+        QVERIFY(note != nullptr);
+        const QRect send(form->BitBtn2->mapToGlobal(QPoint(0, 0)), form->BitBtn2->size());
+        QVERIFY2(note->geometry().top() >= send.bottom() &&
+                     note->geometry().top() < send.bottom() + 40 &&
+                     note->geometry().left() < send.right(),
+                 "the note is not beside Send");
+        QVERIFY(!note->hasFocus());
+        QCOMPARE(QApplication::activeWindow(), form.get());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2); // where the click put it
+        QCOMPARE(form->BitBtn2->geometry(), QRect(6, 96, 75, 41));
+
+        // Goes by itself after a few seconds.
+        QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // Sent by the keyboard and on COM2, the note names COM2's device.
+    void theNoteNamesThePortUsed() {
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        form->BitBtn2->setFocus();
+        QTest::keyClick(form->BitBtn2, Qt::Key_Space);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("98 bytes handed to COM2 (%1)").arg(com2->devicePath()));
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // Resting the mouse on COM1 or COM2 shows the device it opens, with
+    // what the machine knows of it; the devices come from the command line.
+    void thePortButtonsNameTheirDevices() {
+        const CommandLine options = readCommandLine(
+            {QStringLiteral("Veskal"), QStringLiteral("--com2"), com2->devicePath()});
+        QVERIFY(!options.exitStatus);
+        form->Com232Port->setDeviceForPort(options.deviceForPort());
+        machinePorts = {{com2->devicePath(),
+                         QStringLiteral("FT232R USB UART"),
+                         QStringLiteral("FTDI"),
+                         QStringLiteral("0403:6001"),
+                         {}}};
+        const auto tipOver = [](QWidget* button) {
+            QTest::mouseMove(button->window(),
+                             button->mapTo(button->window(), button->rect().center()));
+            if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+                return QString();
+            const QString text = QToolTip::text();
+            QToolTip::hideText();
+            const bool gone = QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            return gone ? text : QStringLiteral("(the tooltip stayed up)");
+        };
+        QCOMPARE(tipOver(form->RadioButton1), SerialPortControl::defaultDeviceForPort(1));
+        QCOMPARE(tipOver(form->RadioButton2),
+                 QStringLiteral("%1: FT232R USB UART").arg(com2->devicePath()));
+        // A cable plugged in later is named the next time.
+        machinePorts = {{SerialPortControl::defaultDeviceForPort(1),
+                         QStringLiteral("16550A UART"),
+                         {},
+                         {},
+                         {}}};
+        QCOMPARE(tipOver(form->RadioButton1),
+                 SerialPortControl::defaultDeviceForPort(1) + QStringLiteral(": 16550A UART"));
+        QCOMPARE(form->RadioButton1->text(), QStringLiteral("COM1"));
+        QCOMPARE(form->RadioButton2->geometry(), QRect(8, 48, 65, 17));
+
+        // And Send follows the command line to COM2's device.
+        QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+    }
+
     void closingTheWindowClosesThePort() {
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QVERIFY(form->Com232Port->PortOpen());
@@ -253,7 +350,8 @@ private:
     std::unique_ptr<ExeFolder> folder;
     std::unique_ptr<PtyPeer> com1;
     std::unique_ptr<PtyPeer> com2;
-    QString com1Device; // when set, COM1 leads here instead of its pseudo-terminal
+    QString com1Device;          // when set, COM1 leads here instead of its pseudo-terminal
+    SerialPortList machinePorts; // the serial ports the window learns of
     std::unique_ptr<TForm1> form;
 };
 

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(SerialPortList)
+
 namespace {
 std::vector<std::uint8_t> frameOf(std::uint8_t first) {
     std::vector<std::uint8_t> frame(TxBufferSize);
@@ -85,15 +87,78 @@ private slots:
         QCOMPARE(line.c_oflag & OPOST, tcflag_t(0)); // bytes go out unaltered
     }
 
-    void aMissingDeviceNamesThePortAndTheReason() {
+    // A failed open keeps the port, the device and the system's reason, and
+    // adds what the machine has instead: a cable before a built-in port.
+    void aMissingDeviceNamesThePortTheReasonAndThePortsThereAre_data() {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<SerialPortList>("ports"); // "MISSING" stands for the missing device
+        QTest::addColumn<QString>("advice");
+        const SerialPortDescription cable{QStringLiteral("/dev/ttyUSB0"),
+                                          QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                                          QStringLiteral("0403:6001"), QStringLiteral("A50285BI")};
+        const auto builtIn = [](const char* device) {
+            return SerialPortDescription{QString::fromLatin1(device), {}, {}, {}, {}};
+        };
+        QTest::newRow("no port at all")
+            << 2 << SerialPortList{}
+            << "No serial port or cable is visible on this machine: check that the radio's "
+               "cable is plugged in";
+        QTest::newRow("only the device that failed")
+            << 1 << SerialPortList{builtIn("MISSING")}
+            << "MISSING is the only serial port visible on this machine: check that the "
+               "radio's cable is plugged in";
+        QTest::newRow("a cable after a built-in port")
+            << 1 << SerialPortList{builtIn("/dev/ttyS0"), cable}
+            << "Serial ports on this machine: /dev/ttyS0, /dev/ttyUSB0 (FT232R USB UART). "
+               "Start Veskal with --com1 /dev/ttyUSB0 to send there";
+        QTest::newRow("built-in ports only, on COM2")
+            << 2 << SerialPortList{builtIn("MISSING"), builtIn("/dev/ttyS1")}
+            << "Serial ports on this machine: MISSING, /dev/ttyS1. Start Veskal with --com2 "
+               "/dev/ttyS1 to send there";
+    }
+    void aMissingDeviceNamesThePortTheReasonAndThePortsThereAre() {
+        QFETCH(int, port);
+        QFETCH(SerialPortList, ports);
+        QFETCH(QString, advice);
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("ttyS9"));
-        SerialPortControl port([&](int) { return missing; });
-        port.setCommPort(2);
-        const QString failure = failureOf([&] { port.setPortOpen(true); });
-        QCOMPARE(failure, QStringLiteral("COM2 (%1): No such file or directory").arg(missing));
-        QVERIFY(!port.PortOpen());
-        QCOMPARE(port.CommPort(), 2);
+        for (SerialPortDescription& p : ports)
+            p.device.replace(QStringLiteral("MISSING"), missing);
+        advice.replace(QStringLiteral("MISSING"), missing);
+
+        SerialPortControl control([&](int) { return missing; });
+        control.setPortLister([&] { return ports; });
+        control.setCommPort(port);
+        const QString failure = failureOf([&] { control.setPortOpen(true); });
+        QCOMPARE(failure, QStringLiteral("COM%1 (%2): No such file or directory. %3")
+                              .arg(QString::number(port), missing, advice));
+        QVERIFY(!control.PortOpen());
+        QCOMPARE(control.CommPort(), port);
+    }
+
+    // What --list-ports prints: each port on a line with what is known of it.
+    void thePortListNamesWhatTheSystemKnows_data() {
+        QTest::addColumn<SerialPortList>("ports");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << SerialPortList{} << "No serial ports found on this machine.\n";
+        QTest::newRow("a cable and a bare port")
+            << SerialPortList{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART"),
+                               QStringLiteral("FTDI"), QStringLiteral("0403:6001"),
+                               QStringLiteral("A50285BI")},
+                              {QStringLiteral("/dev/ttyS0"), {}, {}, {}, {}},
+                              {QStringLiteral("/dev/ttyACM0"),
+                               {},
+                               QStringLiteral("Maker"),
+                               {},
+                               QStringLiteral("7")}}
+            << "/dev/ttyUSB0: FT232R USB UART, FTDI, USB 0403:6001, serial number A50285BI\n"
+               "/dev/ttyS0\n"
+               "/dev/ttyACM0: Maker, serial number 7\n";
+    }
+    void thePortListNamesWhatTheSystemKnows() {
+        QFETCH(SerialPortList, ports);
+        QFETCH(QString, text);
+        QCOMPARE(portListText(ports), text);
     }
 
     // A user who may not use the device learns which group grants access.

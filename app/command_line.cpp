@@ -1,0 +1,124 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+const QString Name = QStringLiteral("Veskal");
+
+// The toolkit's own options, which the application object takes from the
+// command line later: accepted here so that they keep working.
+const QStringList ToolkitOptionsWithValue{
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("display"),
+    QStringLiteral("style"),           QStringLiteral("stylesheet"),
+    QStringLiteral("session")};
+const QStringList ToolkitFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+
+CommandLine ending(int status, const QString& output, const QString& error = {}) {
+    CommandLine result;
+    result.exitStatus = status;
+    result.output = output;
+    result.error = error;
+    return result;
+}
+
+CommandLine badCommandLine(const QString& why) {
+    return ending(2, {}, QStringLiteral("%1: %2 See %1 --help.\n").arg(Name, why));
+}
+
+void write(std::FILE* stream, const QString& text) {
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+SerialPortControl::DeviceForPort CommandLine::deviceForPort() const {
+    return [com1 = com1Device, com2 = com2Device](int port) {
+        const QString& given = port == 1 ? com1 : port == 2 ? com2 : QString();
+        return given.isEmpty() ? SerialPortControl::defaultDeviceForPort(port) : given;
+    };
+}
+
+int CommandLine::finish() const {
+    write(stdout, output);
+    write(stderr, error);
+    return exitStatus.value_or(0);
+}
+
+CommandLine readCommandLine(const QStringList& arguments, const PortLister& listPorts) {
+    QCommandLineParser parser;
+    // Single-dash words are whole options, as the toolkit's own are (-style).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Edits the settings of a marine VHF radio and sends them to it over a "
+                       "serial port."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and exits."));
+    const QCommandLineOption listPortsOption(
+        QStringLiteral("list-ports"),
+        QStringLiteral("Lists the serial ports of this machine, one per line, and exits."));
+    const QCommandLineOption com1(QStringLiteral("com1"),
+                                  QStringLiteral("The serial device that COM1 opens (default %1).")
+                                      .arg(SerialPortControl::defaultDeviceForPort(1)),
+                                  QStringLiteral("device"));
+    const QCommandLineOption com2(QStringLiteral("com2"),
+                                  QStringLiteral("The serial device that COM2 opens (default %1).")
+                                      .arg(SerialPortControl::defaultDeviceForPort(2)),
+                                  QStringLiteral("device"));
+    parser.addOptions({help, version, listPortsOption, com1, com2});
+    for (const QString& name : ToolkitOptionsWithValue) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const QString& name : ToolkitFlags) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return badCommandLine(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return badCommandLine(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    CommandLine result;
+    for (const QCommandLineOption* option : {&com1, &com2}) {
+        const QString name = option->names().first();
+        const QString device = parser.value(*option).trimmed();
+        // "--com1 --list-ports" lacks its device: no device name starts with "-".
+        if (device.startsWith(QLatin1Char('-')))
+            return badCommandLine(QStringLiteral("Missing device after '--%1'.").arg(name));
+        if (parser.isSet(*option) && device.isEmpty())
+            return badCommandLine(QStringLiteral("Empty device after '--%1'.").arg(name));
+        (option == &com1 ? result.com1Device : result.com2Device) = device;
+    }
+
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        // Without an application object the parser cannot know the program's name.
+        text.replace(QStringLiteral("<executable_name>"), Name);
+        return ending(0, text);
+    }
+    if (parser.isSet(version))
+        return ending(0, QStringLiteral("%1 %2\n").arg(Name, QStringLiteral(VESKAL_VERSION)));
+    if (parser.isSet(listPortsOption))
+        return ending(0, portListText(listPorts()));
+    return result;
+}
+
+CommandLine readCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return readCommandLine(arguments);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "port_list.h"
+#include "serial_link.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line decides, read before any application object exists
+// so that --help, --version and --list-ports need no display.
+struct CommandLine {
+    // Set when the program ends without a window: its exit status, and the
+    // text for standard output and standard error.
+    std::optional<int> exitStatus;
+    QString output;
+    QString error;
+    // The devices given for COM1 and COM2; empty where none was given.
+    QString com1Device;
+    QString com2Device;
+
+    // COM1 and COM2 mapped to the devices given, the platform's default
+    // devices otherwise.
+    SerialPortControl::DeviceForPort deviceForPort() const;
+    // Writes the texts out and returns the exit status.
+    int finish() const;
+};
+
+// Reads the arguments (the program's path first). Bad command lines end
+// with status 2 and one line on standard error. listPorts is asked only for
+// --list-ports.
+CommandLine readCommandLine(const QStringList& arguments,
+                            const PortLister& listPorts = availableSerialPorts);
+CommandLine readCommandLine(int argc, char** argv);

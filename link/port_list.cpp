@@ -1,0 +1,93 @@
+#include "port_list.h"
+
+#include <QSerialPortInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+QString hex4(quint16 value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+bool sameDevice(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0; // com7 and COM7 are one port
+#else
+    return a == b;
+#endif
+}
+} // namespace
+
+SerialPortList availableSerialPorts() {
+    SerialPortList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialPortDescription port;
+#ifdef Q_OS_WIN
+        port.device = info.portName(); // COM7; the system location is \\.\COM7
+#else
+        port.device = info.systemLocation();
+#endif
+        port.description = info.description().trimmed();
+        port.manufacturer = info.manufacturer().trimmed();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            port.usbId =
+                hex4(info.vendorIdentifier()) + QLatin1Char(':') + hex4(info.productIdentifier());
+        port.serialNumber = info.serialNumber().trimmed();
+        ports.push_back(port);
+    }
+    return ports;
+}
+
+QString portListText(const SerialPortList& ports) {
+    if (ports.empty())
+        return QStringLiteral("No serial ports found on this machine.\n");
+    QString text;
+    for (const SerialPortDescription& port : ports) {
+        QStringList known;
+        if (!port.description.isEmpty())
+            known << port.description;
+        if (!port.manufacturer.isEmpty())
+            known << port.manufacturer;
+        if (!port.usbId.isEmpty())
+            known << QStringLiteral("USB %1").arg(port.usbId);
+        if (!port.serialNumber.isEmpty())
+            known << QStringLiteral("serial number %1").arg(port.serialNumber);
+        text += port.device;
+        if (!known.isEmpty())
+            text += QStringLiteral(": ") + known.join(QStringLiteral(", "));
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString deviceSummary(const QString& device, const SerialPortList& ports) {
+    for (const SerialPortDescription& port : ports)
+        if (sameDevice(port.device, device) && !port.description.isEmpty())
+            return QStringLiteral("%1: %2").arg(device, port.description);
+    return device;
+}
+
+QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports) {
+    const auto other = [&](const SerialPortDescription& p) {
+        return !sameDevice(p.device, failedDevice);
+    };
+    // A cable is what the user most likely plugged in to reach the radio.
+    auto suggested = std::find_if(ports.begin(), ports.end(),
+                                  [&](const auto& p) { return other(p) && !p.usbId.isEmpty(); });
+    if (suggested == ports.end())
+        suggested = std::find_if(ports.begin(), ports.end(), other);
+    if (suggested == ports.end())
+        return ports.empty() ? QStringLiteral("No serial port or cable is visible on this machine: "
+                                              "check that the radio's cable is plugged in")
+                             : QStringLiteral("%1 is the only serial port visible on this "
+                                              "machine: check that the radio's cable is plugged in")
+                                   .arg(failedDevice);
+    QStringList names;
+    for (const SerialPortDescription& p : ports)
+        names << (p.description.isEmpty() ? p.device
+                                          : QStringLiteral("%1 (%2)").arg(p.device, p.description));
+    return QStringLiteral("Serial ports on this machine: %1. Start Veskal with --com%2 %3 to send "
+                          "there")
+        .arg(names.join(QStringLiteral(", ")), QString::number(port), suggested->device);
+}

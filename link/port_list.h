@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// A serial port of the machine, as its system describes it. Fields the
+// system does not know stay empty.
+struct SerialPortDescription {
+    QString device; // what the program opens: /dev/ttyUSB0, COM7
+    QString description;
+    QString manufacturer;
+    QString usbId; // vendor:product in hex, e.g. 0403:6001
+    QString serialNumber;
+};
+using SerialPortList = std::vector<SerialPortDescription>;
+
+// Where a list of the machine's ports comes from; tests supply their own.
+using PortLister = std::function<SerialPortList()>;
+
+// The serial ports the machine has now, in the system's order.
+SerialPortList availableSerialPorts();
+
+// One line per port for the command line: the device, then what is known of
+// it; one line saying so when there is none. Every line ends in "\n".
+QString portListText(const SerialPortList& ports);
+
+// "/dev/ttyUSB0: FT232R USB UART" when the list knows the device's
+// description, else the device alone.
+QString deviceSummary(const QString& device, const SerialPortList& ports);
+
+// What a user whose port failed to open can do instead: the ports there are
+// and the option that leads the button (1 = COM1, 2 = COM2) to one of them,
+// or a word to check the cable when no other port is visible. Sentences
+// without the last full stop.
+QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports);

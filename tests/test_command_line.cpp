@@ -1,0 +1,173 @@
+// The command line, through the built program: a copy of it runs in a folder
+// of its own with no display at all, so any attempt to open a window would
+// end it with a toolkit failure instead of the expected status.
+
+#include "command_line.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Run {
+    int status = -1;
+    QString output;
+    QString error;
+};
+
+const QString Help = QStringLiteral("See Veskal --help.\n");
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder;
+    QString program;
+
+    Run run(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.start(program, arguments);
+        Run result;
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            result.error = QStringLiteral("(did not end)");
+            return result;
+        }
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.error = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        program = folder.filePath(QFileInfo(QStringLiteral(VESKAL_EXE)).fileName());
+        QVERIFY(QFile::copy(QStringLiteral(VESKAL_EXE), program));
+    }
+
+    // Every command line that ends without a window: its status, what it
+    // prints, and that it leaves the program's folder as it was (no
+    // settings file).
+    void endsWithoutAWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output"); // "HELP" for the help text
+        QTest::addColumn<QString>("error");
+        const QString version = QStringLiteral("Veskal " VESKAL_VERSION "\n");
+        const auto row = [](const char* name, const QStringList& arguments, int status,
+                            const QString& output, const QString& error) {
+            QTest::newRow(name) << arguments << status << output << error;
+        };
+        row("help", {"--help"}, 0, "HELP", "");
+        row("short help", {"-h"}, 0, "HELP", "");
+        row("version", {"--version"}, 0, version, "");
+        row("short version", {"-v"}, 0, version, "");
+        row("version after a device", {"--com1", "/dev/ttyUSB0", "--version"}, 0, version, "");
+        row("the toolkit's own option", {"-style", "Fusion", "--version"}, 0, version, "");
+        row("unknown option", {"--bogus"}, 2, "", "Veskal: Unknown option 'bogus'. " + Help);
+        row("unknown option beside help", {"--help", "--bogus"}, 2, "",
+            "Veskal: Unknown option 'bogus'. " + Help);
+        row("missing device", {"--com1"}, 2, "", "Veskal: Missing value after '--com1'. " + Help);
+        row("an option where the device goes", {"--com2", "--list-ports"}, 2, "",
+            "Veskal: Missing device after '--com2'. " + Help);
+        row("empty device", {"--com1", ""}, 2, "", "Veskal: Empty device after '--com1'. " + Help);
+        row("empty device after =", {"--com2="}, 2, "",
+            "Veskal: Empty device after '--com2'. " + Help);
+        row("blank device", {"--com1", "  "}, 2, "",
+            "Veskal: Empty device after '--com1'. " + Help);
+        row("a stray argument", {"Veskal.Dat"}, 2, "",
+            "Veskal: Unexpected argument 'Veskal.Dat'. " + Help);
+        row("the toolkit's option without its value", {"-style"}, 2, "",
+            "Veskal: Missing value after '-style'. " + Help);
+    }
+    void endsWithoutAWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        const Run got = run(arguments);
+        QCOMPARE(got.error, error);
+        QCOMPARE(got.status, status);
+        if (output == QLatin1String("HELP")) {
+            QVERIFY2(got.output.startsWith(QStringLiteral("Usage: Veskal [options]\n")),
+                     qPrintable(got.output));
+            for (const char* option :
+                 {"--help", "--version", "--list-ports", "--com1 <device>", "--com2 <device>"})
+                QVERIFY2(got.output.contains(QLatin1String(option)), option);
+            QVERIFY(!got.output.contains(QLatin1String("-style"))); // the toolkit's stay unlisted
+        } else {
+            QCOMPARE(got.output, output);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(program).fileName()});
+    }
+
+    // The machine's real ports, whatever they are: one line each, or one
+    // line saying there are none.
+    void listsThePortsWithoutADisplay() {
+        const Run got = run({QStringLiteral("--list-ports")});
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.status, 0);
+        QVERIFY(got.output.endsWith(QLatin1Char('\n')));
+        QCOMPARE(got.output, portListText(availableSerialPorts()));
+    }
+
+    // What a command line hands the window: the device for each button.
+    void devicesGoToTheirButtons_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("com1");
+        QTest::addColumn<QString>("com2");
+        const QString default1 = SerialPortControl::defaultDeviceForPort(1);
+        const QString default2 = SerialPortControl::defaultDeviceForPort(2);
+        QTest::newRow("none") << QStringList{} << default1 << default2;
+        QTest::newRow("COM1") << QStringList{"--com1", "/dev/ttyUSB0"} << "/dev/ttyUSB0"
+                              << default2;
+        QTest::newRow("COM2 with =")
+            << QStringList{"--com2=/dev/ttyACM0"} << default1 << "/dev/ttyACM0";
+        QTest::newRow("both, as Windows names them")
+            << QStringList{"--com2", "COM7", "--com1", "COM12"} << "COM12"
+            << "COM7";
+        QTest::newRow("the last one given")
+            << QStringList{"--com1", "/dev/ttyS4", "--com1", "/dev/ttyUSB1"} << "/dev/ttyUSB1"
+            << default2;
+        QTest::newRow("beside the toolkit's option")
+            << QStringList{"-platform", "offscreen", "--com1", "/dev/pts/3"} << "/dev/pts/3"
+            << default2;
+    }
+    void devicesGoToTheirButtons() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, com1);
+        QFETCH(QString, com2);
+        const CommandLine line = readCommandLine(QStringList{QStringLiteral("Veskal")} + arguments);
+        QVERIFY(!line.exitStatus);
+        QCOMPARE(line.output + line.error, QString());
+        QCOMPARE(line.deviceForPort()(1), com1);
+        QCOMPARE(line.deviceForPort()(2), com2);
+    }
+
+    // --list-ports prints the list as the port layer writes it.
+    void listPortsPrintsTheList() {
+        const SerialPortList ports{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"),
+                                    QStringLiteral("Silicon Labs"), QStringLiteral("10c4:ea60"),
+                                    QStringLiteral("0001")}};
+        const CommandLine line = readCommandLine(
+            {QStringLiteral("Veskal"), QStringLiteral("--list-ports")}, [&] { return ports; });
+        QCOMPARE(line.exitStatus, std::optional<int>(0));
+        QCOMPARE(line.output,
+                 QStringLiteral("/dev/ttyUSB0: CP2102, Silicon Labs, USB 10c4:ea60, serial number "
+                                "0001\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
