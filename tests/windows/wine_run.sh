@@ -7,9 +7,10 @@
 #       or its offscreen one; its report is shown, its status is the result.
 #   wine_run.sh send <windows-build> <Veskal.exe> <pty_radio> <screenshot-dir>
 #       end to end: Veskal.exe, started from another working directory, sends
-#       on COM1 and on COM2, whose Wine mappings lead to pseudo-terminals (the
-#       radio's end of the line is pty_radio), shows a message box captioned
-#       with its title, and on closing writes Veskal.Dat beside itself.
+#       on COM1 and on COM2, and with --com1 COM7 on COM7, whose Wine mappings
+#       lead to pseudo-terminals (the radio's end of the line is pty_radio);
+#       its message and error boxes are captioned with its title, and closing
+#       writes Veskal.Dat beside it.
 #
 # Exits 77 (skipped), with a "SKIPPED: reason" line, where the Windows build
 # was skipped or Wine or the display cannot be had.
@@ -158,7 +159,7 @@ run_unit() {
 
 # ---------------------------------------------------------------- end to end
 
-main_window="" win_x=0 win_y=0 app_pid=""
+main_window="" win_x=0 win_y=0 app_pid="" shots=""
 
 visible_window() { # <title regex>: the first visible window so named
     local ids
@@ -209,30 +210,14 @@ readonly COM2_AT="560 120"
 readonly SEND_AT="587 180"
 freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
 
-run_send() {
-    local veskal=$1 pty_radio=$2 shots=$3
-    [ -f "$veskal" ] || fail "$veskal was not built"
-    start_display
-    make_prefix
+app="" elsewhere=""
 
-    local port
-    for port in com1 com2; do
-        "$pty_radio" "$work/$port.bin" >"$work/$port.pty" &
-        pids+=($!)
-        wait_until 5 grep -qs . "$work/$port.pty" || fail "the stand-in radio for $port did not start"
-    done
-    map_ports COM1="$(head -n 1 "$work/com1.pty")" COM2="$(head -n 1 "$work/com2.pty")"
-
-    # The program in a folder of its own whose name has a space, started from
-    # another folder that holds a settings file it must not read.
-    local app="$work/Radio Tools" elsewhere="$work/elsewhere"
-    mkdir -p "$app" "$elsewhere"
-    cp "$veskal" "$app/Veskal.exe"
-    head -c 97 /dev/zero | tr '\0' '\021' >"$elsewhere/Veskal.Dat"
-    (cd "$elsewhere" && exec wine "$app/Veskal.exe" >"$work/veskal.log" 2>&1) &
+# start_program [options...]: Veskal.exe from the other folder; waits for its
+# window, checks its size and place and gives it the keyboard.
+start_program() {
+    (cd "$elsewhere" && exec wine "$app/Veskal.exe" "$@" >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
-
     wait_until 30 has_window '^Veskal Radio$' ||
         fail "the main window did not appear: $(tail -n 20 "$work/veskal.log")"
     main_window=$(visible_window '^Veskal Radio$')
@@ -244,9 +229,61 @@ run_send() {
     ((X >= (1024 - WIDTH) / 2 - 1 && X <= (1024 - WIDTH) / 2 + 1)) ||
         fail "window at $X,$Y is not centred on the screen"
     xdotool windowfocus --sync "$main_window"
-    mkdir -p "$shots"
-    import -window "$main_window" -strip "$shots/windows_start.png" 2>/dev/null || true
+}
 
+# close_program: Alt+C, and the program ends with status 0.
+close_program() {
+    xdotool windowfocus --sync "$main_window"
+    key alt+c
+    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+    wait_until 20 exited || fail "the program did not end after closing its window"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
+}
+
+# answer_box <shot>: a message or error box captioned with the program title,
+# which comes from Veskal.exe, answered with Enter.
+answer_box() {
+    wait_until 10 has_window '^Veskal$' || fail "no box captioned 'Veskal' appeared"
+    import -window "$(visible_window '^Veskal$')" -strip "$shots/$1.png" 2>/dev/null || true
+    xdotool windowfocus --sync "$(visible_window '^Veskal$')"
+    key Return
+    wait_until 10 no_window '^Veskal$' || fail "the box did not close on Enter"
+    xdotool windowfocus --sync "$main_window"
+}
+
+frame_on() { [ "$(stat -c %s "$work/$1.bin")" -ge 98 ]; }
+
+run_send() {
+    local veskal=$1 pty_radio=$2
+    shots=$3
+    [ -f "$veskal" ] || fail "$veskal was not built"
+    start_display
+    make_prefix
+
+    # COM1, COM2 and COM7 lead to stand-in radios; COM8 to nothing.
+    local port
+    for port in com1 com2 com7; do
+        "$pty_radio" "$work/$port.bin" >"$work/$port.pty" &
+        pids+=($!)
+        wait_until 5 grep -qs . "$work/$port.pty" || fail "the stand-in radio for $port did not start"
+    done
+    map_ports COM1="$(head -n 1 "$work/com1.pty")" COM2="$(head -n 1 "$work/com2.pty")" \
+        COM7="$(head -n 1 "$work/com7.pty")" COM8=/nonexistent/veskal-com8
+
+    # The program in a folder of its own whose name has a space, started from
+    # another folder that holds a settings file it must not read.
+    app="$work/Radio Tools" elsewhere="$work/elsewhere"
+    mkdir -p "$app" "$elsewhere" "$shots"
+    cp "$veskal" "$app/Veskal.exe"
+    head -c 97 /dev/zero | tr '\0' '\021' >"$elsewhere/Veskal.Dat"
+    local other_file
+    other_file=$(hex_of "$elsewhere/Veskal.Dat")
+
+    # First start: COM1 and COM2 are Windows' COM1 and COM2.
+    start_program
+    import -window "$main_window" -strip "$shots/windows_start.png" 2>/dev/null || true
     click $MMSI_AT
     key Home
     type_digits 123456789
@@ -263,7 +300,6 @@ run_send() {
 
     # Send on COM1, the port chosen at start.
     click $SEND_AT
-    frame_on() { [ "$(stat -c %s "$work/$1.bin")" -ge 98 ]; }
     wait_until 10 frame_on com1 || fail "no frame arrived on COM1 (got: $(hex_of "$work/com1.bin"))"
     sleep 0.3 # anything beyond the frame would show now
     expect_bytes "frame on COM1" "$work/com1.bin" "$frame"
@@ -278,30 +314,33 @@ run_send() {
     expect_bytes "COM1 after the Send on COM2" "$work/com1.bin" "$frame"
     import -window "$main_window" -strip "$shots/windows_after_send.png" 2>/dev/null || true
 
-    # A frequency off the 25 kHz step: the message box is captioned with the
-    # program title, which comes from Veskal.exe.
+    # A frequency off the 25 kHz step: the message box.
     click $(freq_at 0)
     key Home
     type_digits 155090
     key Tab
-    wait_until 10 has_window '^Veskal$' || fail "no message box captioned 'Veskal' appeared"
-    import -window "$(visible_window '^Veskal$')" -strip "$shots/windows_message.png" 2>/dev/null || true
-    xdotool windowfocus --sync "$(visible_window '^Veskal$')"
-    key Return
-    wait_until 10 no_window '^Veskal$' || fail "the message box did not close on Enter"
+    answer_box windows_message
 
-    xdotool windowfocus --sync "$main_window"
-    key alt+c
-    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_until 20 exited || fail "the program did not end after closing its window"
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
-
+    close_program
     expect_bytes "Veskal.Dat beside Veskal.exe" "$app/Veskal.Dat" "${image[*]}"
-    expect_bytes "the other folder's Veskal.Dat" "$elsewhere/Veskal.Dat" "$(printf '11 %.0s' {1..97} | sed 's/ $//')"
+    expect_bytes "the other folder's Veskal.Dat" "$elsewhere/Veskal.Dat" "$other_file"
+
+    # Second start, with COM1 on COM7 and COM2 on COM8: the saved settings go
+    # out on COM7; COM8 cannot be opened, which the error box says.
+    start_program --com1 COM7 --com2 COM8
+    click $SEND_AT
+    wait_until 10 frame_on com7 || fail "no frame arrived on COM7 (got: $(hex_of "$work/com7.bin"))"
+    sleep 0.3
+    expect_bytes "frame on COM7" "$work/com7.bin" "$frame"
+    click $COM2_AT
+    click $SEND_AT
+    answer_box windows_error
+    close_program
+
+    expect_bytes "Veskal.Dat after the second start" "$app/Veskal.Dat" "${image[*]}"
     expect_bytes "COM1 at the end" "$work/com1.bin" "$frame"
     expect_bytes "COM2 at the end" "$work/com2.bin" "$frame"
+    expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
 }
 
 case "$mode" in
