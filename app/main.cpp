@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "main_window.h"
+#include "parent_console.h"
 #include "serial_link.h"
 #include "session_end.h"
 #include "veskal_application.h"
@@ -8,8 +9,10 @@
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = readCommandLine(argc, argv);
-    if (commandLine.exitStatus)
+    if (commandLine.exitStatus) {
+        useParentConsole();
         return commandLine.finish();
+    }
     VeskalApplication app(argc, argv);
     VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland

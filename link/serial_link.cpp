@@ -19,6 +19,17 @@
 std::vector<std::uint8_t> TxBuffer;
 
 namespace {
+// The frame only goes out, and Linux opens the port for writing alone. On
+// Windows the port is opened for reading too: Windows itself does not need
+// it, but Wine's serial driver refuses the line-setting calls on a handle
+// without read access. Nothing is ever read from it.
+constexpr QIODevice::OpenMode PortOpenMode =
+#ifdef Q_OS_WIN
+    QIODevice::ReadWrite;
+#else
+    QIODevice::WriteOnly;
+#endif
+
 #ifdef Q_OS_UNIX
 // Serial devices are usually reachable through a group ("dialout" on most
 // Linux systems); naming it tells the user what to ask for.
@@ -103,7 +114,7 @@ void SerialPortControl::openPort() {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.clearError();
-    if (port_.open(QIODevice::WriteOnly))
+    if (port_.open(PortOpenMode))
         return;
     QString reason = port_.errorString();
 #ifdef Q_OS_UNIX

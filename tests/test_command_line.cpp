@@ -45,6 +45,11 @@ class TestCommandLine : public QObject {
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
         result.error = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef Q_OS_WIN
+        // Text written to standard output and error ends its lines in CR LF there.
+        result.output.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        result.error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+#endif
         return result;
     }
 

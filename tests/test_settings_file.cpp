@@ -107,7 +107,6 @@ void setOwnerAndMode(const QString& path, const User& user, mode_t mode) {
     QVERIFY2(chown(name.constData(), user.uid, user.gid) == 0, strerror(errno));
     QVERIFY2(chmod(name.constData(), mode) == 0, strerror(errno));
 }
-#endif
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -118,6 +117,7 @@ QByteArray bytesOf(const TConfigImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()),
                       static_cast<qsizetype>(image.size()));
 }
+#endif
 } // namespace
 
 class TestSettingsFile : public QObject {

@@ -13,7 +13,14 @@
 
 #include <csignal>
 #include <memory>
+
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 QByteArray fileBytes(const QString& path) {
@@ -167,6 +174,10 @@ private slots:
     // full disk) keeps the previous file whole and the window open; closing
     // again once the cause is gone works.
     void failedWriteKeepsTheOldFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a file-size limit (setrlimit), which Windows lacks; "
+              "see fileHeldOpenByAnotherProgram");
+#else
         ExeFolder folder;
         QByteArray old(97, 0x22);
         writeFile(folder.datPath(), old);
@@ -193,11 +204,15 @@ private slots:
 
         QVERIFY(form->close());
         QCOMPARE(fileBytes(folder.datPath()).size(), 97);
+#endif
     }
 
     // Neither the folder nor the file may be written (a writable file alone
     // is written in place; test_settings_file covers that as a plain user).
     void unwritableFolderAndFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("folder permission bits; Windows' counterpart is fileHeldOpenByAnotherProgram");
+#else
         if (geteuid() == 0)
             QSKIP("permissions do not stop root; test_settings_file saves as an unprivileged user");
         ExeFolder folder;
@@ -213,11 +228,15 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(boxes.waitFor(1));
         QCOMPARE(fileBytes(folder.datPath()), old);
+#endif
     }
 
     // A folder that nobody can write, root included: closing shows why and
     // the window stays open.
     void folderOnAReadOnlyFileSystem() {
+#ifndef Q_OS_UNIX
+        QSKIP("/proc is Linux's; Windows' counterpart is fileHeldOpenByAnotherProgram");
+#else
         ConfigImage.fill(0);
         TForm1 form(QStringLiteral("/proc/Veskal"));
         QCOMPARE(imageBytes(), defaultAfterStart());
@@ -229,11 +248,15 @@ private slots:
                      QStringLiteral("Cannot create file \"/proc/Veskal.Dat\".")),
                  qPrintable(boxes.seen[0].text));
         QVERIFY(!QFile::exists(QStringLiteral("/proc/Veskal.Dat")));
+#endif
     }
 
     // A file that exists but cannot be read: the reason is shown at start-up,
     // the window opens on the default image, and closing saves as usual.
     void unreadableFileFallsBackToTheDefault() {
+#ifndef Q_OS_UNIX
+        QSKIP("/proc/self/mem is Linux's; Windows' counterpart is fileHeldOpenByAnotherProgram");
+#else
         ExeFolder folder;
         // Reading /proc/self/mem at offset 0 fails for every user, root included.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder.datPath()));
@@ -246,6 +269,48 @@ private slots:
         QFile::remove(folder.datPath());
         QVERIFY(form->close());
         QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
+#endif
+    }
+
+    // Windows' own way for a settings file to be out of reach: another
+    // program holds it open and shares it with no one. Start-up shows why it
+    // cannot be read and opens on the default image; closing cannot replace
+    // it, so the box shows and the window stays open with the file untouched;
+    // once the other program lets go, closing saves.
+    void fileHeldOpenByAnotherProgram() {
+#ifndef Q_OS_WIN
+        QSKIP("sharing modes are Windows' own: elsewhere a file open in another program can "
+              "still be read and replaced");
+#else
+        ExeFolder folder;
+        const QByteArray old(97, 0x22);
+        writeFile(folder.datPath(), old);
+        const std::wstring path = QDir::toNativeSeparators(folder.datPath()).toStdWString();
+        HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+
+        BoxCatcher boxes;
+        auto form = startWindow(folder);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen[0].title, ProgramTitle);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.startsWith(
+                     QStringLiteral("Cannot open file \"%1\".").arg(folder.datPath())),
+                 qPrintable(boxes.seen[0].text));
+        QCOMPARE(imageBytes(), defaultAfterStart());
+
+        const bool closed = form->close();
+        QVERIFY(boxes.waitFor(2));
+        CloseHandle(held);
+        QVERIFY(!closed);
+        QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[1].text.contains(folder.datPath()), qPrintable(boxes.seen[1].text));
+        QCOMPARE(fileBytes(folder.datPath()), old);
+
+        QVERIFY(form->close());
+        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
+#endif
     }
 
     void programTitleAndErrorText_data() {

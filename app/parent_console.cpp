@@ -1,0 +1,28 @@
+#include "parent_console.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <cstdio>
+#include <windows.h>
+
+namespace {
+bool ledSomewhere(DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+} // namespace
+
+void useParentConsole() {
+    const bool output = ledSomewhere(STD_OUTPUT_HANDLE);
+    const bool error = ledSomewhere(STD_ERROR_HANDLE);
+    if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (!output)
+        std::freopen("CONOUT$", "w", stdout);
+    if (!error)
+        std::freopen("CONOUT$", "w", stderr);
+}
+#else
+void useParentConsole() {}
+#endif

@@ -1,0 +1,351 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine; whatever shows a window gets a private
+# X display (Xvfb).
+#
+#   wine_run.sh unit <windows-build> <test.exe> windows|offscreen
+#       one test program on the toolkit's Windows platform (on the display)
+#       or its offscreen one; its report is shown, its status is the result.
+#   wine_run.sh send <windows-build> <Veskal.exe> <pty_radio> <screenshot-dir>
+#       end to end: Veskal.exe, started from another working directory, sends
+#       on COM1 and on COM2, and with --com1 COM7 on COM7, whose Wine mappings
+#       lead to pseudo-terminals (the radio's end of the line is pty_radio);
+#       its message and error boxes are captioned with its title, and closing
+#       writes Veskal.Dat beside it.
+#
+# Exits 77 (skipped), with a "SKIPPED: reason" line, where the Windows build
+# was skipped or Wine or the display cannot be had.
+#
+# COM ports: Wine maps COM1, COM2... to /dev/ttyS0, /dev/ttyS1... by default,
+# and on these machines /dev/ttyS0 can be the kernel console. Every Wine
+# prefix here maps COM1 and COM2 in its registry before any program runs: to
+# paths that do not exist for the test programs, to the pseudo-terminals for
+# the end-to-end run, which checks the mapping before it sends anything.
+set -euo pipefail
+
+readonly SKIP=77
+mode=$1 windows_build=$(realpath -m "$2")
+shift 2
+
+skip() {
+    echo "SKIPPED: $*"
+    exit "$SKIP"
+}
+fail() {
+    echo "FAILED ($mode): $*" >&2
+    exit 1
+}
+
+if [ -f "$windows_build/skipped" ]; then
+    skip "the Windows build was skipped: $(cat "$windows_build/skipped")"
+fi
+for tool in wine wineboot wineserver Xvfb; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/windows installs it)"
+done
+if [ "$mode" = send ]; then
+    for tool in xdotool od; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
+    done
+fi
+
+# ---------------------------------------------------------------- machinery
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/veskal-wine.XXXXXX")
+pids=()
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
+# No .NET or browser engine: the prefix is made offline and quickly.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+cleanup() {
+    local pid
+    wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+wait_until() { # <seconds> <command...>: polls every 0.1 s
+    local tries=$(($1 * 10))
+    shift
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# map_ports <COMn=device>...: the mappings go into Wine's registry; the server
+# is restarted so that its mount manager writes the dosdevices links anew,
+# and each link is then checked.
+map_ports() {
+    local pair
+    for pair in "$@"; do
+        wine reg add 'HKLM\Software\Wine\Ports' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f \
+            >/dev/null 2>&1 || fail "could not write ${pair%%=*}'s mapping into Wine's registry"
+    done
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wine cmd /c exit >/dev/null 2>&1
+    for pair in "$@"; do
+        local name=${pair%%=*} device=${pair#*=} link
+        link=$(readlink "$WINEPREFIX/dosdevices/${name,,}" 2>/dev/null) || true
+        [ "$link" = "$device" ] ||
+            fail "Wine's $name leads to '${link:-nothing}', not to $device: nothing is sent"
+        case "$link" in
+        /dev/ttyS*) fail "Wine's $name leads to $link" ;;
+        esac
+    done
+}
+
+make_prefix() {
+    wineboot -i >"$work/wineboot.log" 2>&1 || {
+        cat "$work/wineboot.log" >&2
+        skip "wineboot could not make a Wine prefix"
+    }
+}
+
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_until 10 grep -qs . "$work/display" || {
+        cat "$work/xvfb.log" >&2
+        skip "Xvfb did not start a display"
+    }
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# ---------------------------------------------------------------- one test program
+
+run_unit() {
+    local exe=$1 platform=$2 status=0
+    [ -f "$exe" ] || fail "$exe was not built"
+    # The test programs share one prefix, kept beside the build: making one
+    # takes longer than most of them run.
+    export WINEPREFIX=$windows_build/wine-prefix
+    if [ "$platform" = windows ]; then
+        # Wine's desktop process, started with the prefix, must see the display.
+        start_display
+    else
+        # Offscreen, Qt for Windows reads its fonts from one folder: the one
+        # that holds the faces the Linux run finds through fontconfig.
+        local face
+        face=$(fc-match -f '%{file}' 'Liberation Sans' 2>/dev/null) || true
+        [ -f "$face" ] || skip "no Liberation Sans font (scripts/deps installs fonts-liberation2)"
+        local fontdir=${face%/*}
+        export WINEQT_QPA_FONTDIR="Z:${fontdir//\//\\}"
+    fi
+    if [ ! -f "$WINEPREFIX/veskal-ready" ]; then
+        rm -rf "$WINEPREFIX"
+        make_prefix
+        map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2
+        touch "$WINEPREFIX/veskal-ready"
+    fi
+    # QTest on Windows writes to the debugger channel: its report goes to a
+    # file. Wine hands WINEQT_* to the program as QT_*.
+    WINEQT_QPA_PLATFORM=$platform timeout 280 wine "$exe" -o "$work/report.txt,txt" \
+        >"$work/wine.log" 2>&1 || status=$?
+    cat "$work/report.txt" 2>/dev/null || true
+    grep -q '^Totals:' "$work/report.txt" 2>/dev/null ||
+        fail "no test report (status $status): $(tail -n 20 "$work/wine.log")"
+    [ "$status" -eq 0 ] || fail "$(basename "$exe") ended with status $status"
+}
+
+# ---------------------------------------------------------------- end to end
+
+main_window="" win_x=0 win_y=0 app_pid="" shots=""
+
+visible_window() { # <title regex>: the first visible window so named
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+    echo "${ids%%$'\n'*}"
+}
+has_window() { [ -n "$(visible_window "$1")" ]; }
+no_window() { [ -z "$(visible_window "$1")" ]; }
+
+click() { # <x> <y> in the main window's client area
+    xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
+    sleep 0.3
+}
+key() {
+    xdotool key --delay 50 "$@"
+    sleep 0.3
+}
+type_digits() {
+    xdotool type --delay 50 "$1"
+    sleep 0.3
+}
+
+hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# The image a first start leaves: the built-in default with the mode byte as
+# start-up normalises it (03).
+default_image() {
+    local k khz bytes="aa aa aa aa a0 aa aa aa aa a0 00 00"
+    for ((k = 0; k < 20; ++k)); do
+        khz=$((155075 + 25 * k))
+        bytes+=" ${khz:0:2} ${khz:2:2} ${khz:4:2} 00"
+    done
+    echo "$bytes 00 03 55 55 55"
+}
+
+expect_bytes() { # <what> <file> <hex>
+    local got
+    [ -f "$2" ] || fail "$1: $2 was not written"
+    got=$(hex_of "$2")
+    [ "$got" = "$3" ] || fail "$1 differs
+  expected: $3
+  got:      $got"
+}
+
+# Places of the controls, as centres in the window's client area.
+readonly MMSI_AT="180 36"
+readonly COM2_AT="560 120"
+readonly SEND_AT="587 180"
+freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
+
+app="" elsewhere=""
+
+# start_program [options...]: Veskal.exe from the other folder; waits for its
+# window, checks its size and place and gives it the keyboard.
+start_program() {
+    (cd "$elsewhere" && exec wine "$app/Veskal.exe" "$@" >"$work/veskal.log" 2>&1) &
+    app_pid=$!
+    pids+=("$app_pid")
+    wait_until 30 has_window '^Veskal Radio$' ||
+        fail "the main window did not appear: $(tail -n 20 "$work/veskal.log")"
+    main_window=$(visible_window '^Veskal Radio$')
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main_window")"
+    win_x=$X win_y=$Y
+    [ "$WIDTH"x"$HEIGHT" = 649x417 ] || fail "window is ${WIDTH}x$HEIGHT, expected 649x417"
+    # Windows centres the window with its frame (here drawn by Wine).
+    ((X >= (1024 - WIDTH) / 2 - 1 && X <= (1024 - WIDTH) / 2 + 1)) ||
+        fail "window at $X,$Y is not centred on the screen"
+    xdotool windowfocus --sync "$main_window"
+}
+
+# close_program: Alt+C, and the program ends with status 0.
+close_program() {
+    xdotool windowfocus --sync "$main_window"
+    key alt+c
+    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+    wait_until 20 exited || fail "the program did not end after closing its window"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
+}
+
+# answer_box <shot>: a message or error box captioned with the program title,
+# which comes from Veskal.exe, answered with Enter.
+answer_box() {
+    wait_until 10 has_window '^Veskal$' || fail "no box captioned 'Veskal' appeared"
+    import -window "$(visible_window '^Veskal$')" -strip "$shots/$1.png" 2>/dev/null || true
+    xdotool windowfocus --sync "$(visible_window '^Veskal$')"
+    key Return
+    wait_until 10 no_window '^Veskal$' || fail "the box did not close on Enter"
+    xdotool windowfocus --sync "$main_window"
+}
+
+frame_on() { [ "$(stat -c %s "$work/$1.bin")" -ge 98 ]; }
+
+run_send() {
+    local veskal=$1 pty_radio=$2
+    shots=$3
+    [ -f "$veskal" ] || fail "$veskal was not built"
+    start_display
+    make_prefix
+
+    # COM1, COM2 and COM7 lead to stand-in radios; COM8 to nothing.
+    local port
+    for port in com1 com2 com7; do
+        "$pty_radio" "$work/$port.bin" >"$work/$port.pty" &
+        pids+=($!)
+        wait_until 5 grep -qs . "$work/$port.pty" || fail "the stand-in radio for $port did not start"
+    done
+    map_ports COM1="$(head -n 1 "$work/com1.pty")" COM2="$(head -n 1 "$work/com2.pty")" \
+        COM7="$(head -n 1 "$work/com7.pty")" COM8=/nonexistent/veskal-com8
+
+    # The program in a folder of its own whose name has a space, started from
+    # another folder that holds a settings file it must not read.
+    app="$work/Radio Tools" elsewhere="$work/elsewhere"
+    mkdir -p "$app" "$elsewhere" "$shots"
+    cp "$veskal" "$app/Veskal.exe"
+    head -c 97 /dev/zero | tr '\0' '\021' >"$elsewhere/Veskal.Dat"
+    local other_file
+    other_file=$(hex_of "$elsewhere/Veskal.Dat")
+
+    # First start: COM1 and COM2 are Windows' COM1 and COM2.
+    start_program
+    import -window "$main_window" -strip "$shots/windows_start.png" 2>/dev/null || true
+    click $MMSI_AT
+    key Home
+    type_digits 123456789
+    click $(freq_at 2)
+    key Home
+    type_digits 156025
+    key Tab
+
+    local image frame
+    read -r -a image <<<"$(default_image)"
+    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
+    image[20]=15 image[21]=60 image[22]=25
+    frame="${image[*]:0:96} 00 00"
+
+    # Send on COM1, the port chosen at start.
+    click $SEND_AT
+    wait_until 10 frame_on com1 || fail "no frame arrived on COM1 (got: $(hex_of "$work/com1.bin"))"
+    sleep 0.3 # anything beyond the frame would show now
+    expect_bytes "frame on COM1" "$work/com1.bin" "$frame"
+    [ ! -s "$work/com2.bin" ] || fail "bytes on COM2 before it was chosen"
+
+    # COM2, and Send again: the same frame there, nothing more on COM1.
+    click $COM2_AT
+    click $SEND_AT
+    wait_until 10 frame_on com2 || fail "no frame arrived on COM2 (got: $(hex_of "$work/com2.bin"))"
+    sleep 0.3
+    expect_bytes "frame on COM2" "$work/com2.bin" "$frame"
+    expect_bytes "COM1 after the Send on COM2" "$work/com1.bin" "$frame"
+    import -window "$main_window" -strip "$shots/windows_after_send.png" 2>/dev/null || true
+
+    # A frequency off the 25 kHz step: the message box.
+    click $(freq_at 0)
+    key Home
+    type_digits 155090
+    key Tab
+    answer_box windows_message
+
+    close_program
+    expect_bytes "Veskal.Dat beside Veskal.exe" "$app/Veskal.Dat" "${image[*]}"
+    expect_bytes "the other folder's Veskal.Dat" "$elsewhere/Veskal.Dat" "$other_file"
+
+    # Second start, with COM1 on COM7 and COM2 on COM8: the saved settings go
+    # out on COM7; COM8 cannot be opened, which the error box says.
+    start_program --com1 COM7 --com2 COM8
+    click $SEND_AT
+    wait_until 10 frame_on com7 || fail "no frame arrived on COM7 (got: $(hex_of "$work/com7.bin"))"
+    sleep 0.3
+    expect_bytes "frame on COM7" "$work/com7.bin" "$frame"
+    click $COM2_AT
+    click $SEND_AT
+    answer_box windows_error
+    close_program
+
+    expect_bytes "Veskal.Dat after the second start" "$app/Veskal.Dat" "${image[*]}"
+    expect_bytes "COM1 at the end" "$work/com1.bin" "$frame"
+    expect_bytes "COM2 at the end" "$work/com2.bin" "$frame"
+    expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
+}
+
+case "$mode" in
+unit) run_unit "$@" ;;
+send) run_send "$@" ;;
+*) fail "no such mode" ;;
+esac
+echo "PASSED: $mode $(basename "$1")"
