@@ -30,6 +30,7 @@ top=$work/$name
 for entry in Veskal.exe README.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/GPL-2.txt \
     licenses/Qt-base-copyright.txt licenses/Qt-serialport-copyright.txt \
     licenses/MinGW-w64-runtime-copyright.txt licenses/GCC-runtime-copyright.txt \
+    licenses/Liberation-fonts-OFL.txt \
     "source/veskal-$version-source.tar.gz"; do
     [ -s "$top/$entry" ] || fail "the zip has no $name/$entry"
 done
