@@ -12,26 +12,17 @@
 # available.
 set -euo pipefail
 
-readonly SKIP=77
 scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 # The window as it opens on a first start, to the pixel.
 readonly reference_window="$source_dir/docs/window.png"
 readonly dejavu_only_fonts="$source_dir/tests/dejavu_only_fonts.conf"
 
-skip() {
-    echo "SKIPPED: $*"
-    exit "$SKIP"
-}
-fail() {
-    echo "FAILED ($scenario): $*" >&2
-    exit 1
-}
+test_label=$scenario
+source "$(dirname "$0")/lib.sh"
 
 if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
-    for tool in unshare mount Xvfb xdotool xprop import compare od; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
-    done
+    need_tools scripts/deps unshare mount Xvfb xdotool xprop import compare od
     [ "$(id -u)" -eq 0 ] ||
         skip "needs root to put pseudo-terminals at /dev/ttyS0 and /dev/ttyS1 in a private mount namespace"
     refused=$(unshare --mount --propagation private true 2>&1) || {
@@ -47,44 +38,16 @@ fi
 
 # ---------------------------------------------------------------- machinery
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/veskal-e2e.XXXXXX")
+make_work e2e
 staging=""
-pids=()
 
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started
     if [ -n "$staging" ]; then
         umount -R -l "$staging" 2>/dev/null || true
         rmdir "$staging" 2>/dev/null || true
     fi
     rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-
-# wait_until <seconds> <command...>: polls the command every 0.1 s.
-wait_until() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Starts a stand-in radio; its pseudo-terminal's slave path is in $work/<name>.pty.
-start_radio() {
-    local name=$1
-    "$pty_radio" "$work/$name.bin" >"$work/$name.pty" &
-    pids+=($!)
-    wait_until 5 grep -qs . "$work/$name.pty" || fail "the stand-in radio for $name did not start"
 }
 
 # Gives this namespace a /dev of its own: the host's entries bound one by one,
@@ -92,7 +55,7 @@ start_radio() {
 # exist on the host.
 private_ports() {
     local com1 com2 entry name
-    com1=$(head -n 1 "$work/com1.pty") com2=$(head -n 1 "$work/com2.pty")
+    com1=$(radio_device com1) com2=$(radio_device com2)
     staging=$(mktemp -d "${TMPDIR:-/tmp}/veskal-e2e-dev.XXXXXX")
     mount --rbind /dev "$staging"
     mount -t tmpfs -o mode=755 veskal-e2e-dev /dev
@@ -127,17 +90,6 @@ private_ports() {
     return 0
 }
 
-start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    wait_until 10 grep -qs . "$work/display" || {
-        cat "$work/xvfb.log" >&2
-        skip "Xvfb did not start a display"
-    }
-    export DISPLAY=":$(head -n 1 "$work/display")"
-}
-
 app_dir="$work/app"
 app_pid=""
 program_env=() # extra environment for the program, set by a scenario's prepare step
@@ -152,68 +104,15 @@ start_program() {
     pids+=("$app_pid")
 }
 
-# visible_window <title regex>: the id of the visible top-level window so named.
-visible_window() {
-    local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
-    echo "${ids%%$'\n'*}"
-}
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
-
-main_window=""
-win_x=0 win_y=0
-
 # Waits for the main window, checks its size and place, and gives it the
 # keyboard (there is no window manager on the display to do that).
 wait_for_main_window() {
-    wait_until 20 has_window '^Veskal Radio$' || fail "the main window did not appear"
-    main_window=$(visible_window '^Veskal Radio$')
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main_window")"
-    win_x=$X win_y=$Y
-    [ "$WIDTH"x"$HEIGHT" = 649x417 ] || fail "window is ${WIDTH}x$HEIGHT, expected 649x417"
-    local want_x=$(((1024 - WIDTH) / 2)) want_y=$(((768 - HEIGHT) / 2))
-    ((X >= want_x - 1 && X <= want_x + 1 && Y >= want_y - 1 && Y <= want_y + 1)) ||
-        fail "window at $X,$Y is not centred on the screen"
+    find_main_window 20 || fail "the main window did not appear"
+    expect_window_size
+    local want_x=$(((1024 - win_width) / 2)) want_y=$(((768 - win_height) / 2))
+    ((win_x >= want_x - 1 && win_x <= want_x + 1 && win_y >= want_y - 1 && win_y <= want_y + 1)) ||
+        fail "window at $win_x,$win_y is not centred on the screen"
     xdotool windowfocus --sync "$main_window"
-}
-
-# click <x> <y>: a left click at a place in the main window's client area.
-click() {
-    xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
-    sleep 0.2
-}
-key() {
-    xdotool key --delay 50 "$@"
-    sleep 0.2
-}
-type_digits() {
-    xdotool type --delay 50 "$1"
-    sleep 0.2
-}
-
-# Places of the controls a person uses, as centres in the window.
-readonly MMSI_AT="180 36"
-readonly COM2_AT="560 120"
-readonly SEND_AT="587 180"
-readonly CLOSE_AT="589 300"
-# Frequency field of editor row k (0-4), over the grid's frequency column.
-freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
-
-# screenshot <window> <name>: once two shots in a row agree, so that it shows
-# the window painted, not on its way.
-screenshot() {
-    local window=$1 out="$shots/$2.png" tries=20
-    mkdir -p "$shots"
-    import -window "$window" -strip "$work/shot.png"
-    while ((tries-- > 0)); do
-        sleep 0.1
-        import -window "$window" -strip "$out"
-        cmp -s "$out" "$work/shot.png" && return 0
-        mv "$out" "$work/shot.png"
-    done
-    fail "the window $2 did not settle for a screenshot"
 }
 
 # expect_reference_window <screenshot name>: the shot equals the reference
@@ -223,39 +122,6 @@ expect_reference_window() {
     differing=$(compare -metric AE "$shot" "$reference_window" null: 2>&1) || true
     [ "$differing" = 0 ] ||
         fail "the window differs from $reference_window in $differing pixels (see $shot)"
-}
-
-wait_for_exit() {
-    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_until 10 exited || fail "the program did not end after closing its window"
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
-}
-
-# hex_of <file>: its bytes as lower-case hex pairs separated by single spaces.
-hex_of() {
-    od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
-}
-
-# The image a first start leaves: the built-in default with the mode byte as
-# start-up normalises it (03).
-default_image() {
-    local k khz bytes="aa aa aa aa a0 aa aa aa aa a0 00 00"
-    for ((k = 0; k < 20; ++k)); do
-        khz=$((155075 + 25 * k))
-        bytes+=" ${khz:0:2} ${khz:2:2} ${khz:4:2} 00"
-    done
-    echo "$bytes 00 03 55 55 55"
-}
-
-expect_bytes() {
-    local what=$1 file=$2 want=$3 got
-    [ -f "$file" ] || fail "$what: $file was not written"
-    got=$(hex_of "$file")
-    [ "$got" = "$want" ] || fail "$what differs
-  expected: $want
-  got:      $got"
 }
 
 expect_silent_port() {
@@ -317,14 +183,11 @@ scenario_send() {
     click $COM2_AT
     click $SEND_AT
 
-    local image
-    read -r -a image <<<"$(default_image)"
-    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
-    image[20]=15 image[21]=60 image[22]=25
-    local frame="${image[*]:0:96} 00 00"
+    local image frame
+    image=$(image_with 0=12 1=34 2=56 3=78 4=90 20=15 21=60 22=25)
+    frame=$(frame_of "$image")
 
-    sent_frame() { [ "$(stat -c %s "$work/com2.bin")" -ge 98 ]; }
-    wait_until 10 sent_frame || fail "no frame arrived on COM2 (got: $(hex_of "$work/com2.bin"))"
+    wait_until 10 frame_on com2 || fail "no frame arrived on COM2 (got: $(hex_of "$work/com2.bin"))"
     sleep 0.3 # anything beyond the frame would show now
     expect_bytes "frame on COM2" "$work/com2.bin" "$frame"
     expect_silent_port com1
@@ -332,7 +195,7 @@ scenario_send() {
 
     click $CLOSE_AT
     wait_for_exit
-    expect_bytes "settings file" "$app_dir/Veskal.Dat" "${image[*]}"
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "$image"
 }
 
 # A frequency off the 25 kHz step: leaving its field shows the message and
@@ -395,10 +258,7 @@ scenario_session_end() {
     kill -TERM "$app_pid"
     wait_for_exit
 
-    local image
-    read -r -a image <<<"$(default_image)"
-    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
-    expect_bytes "settings file" "$app_dir/Veskal.Dat" "${image[*]}"
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(image_with 0=12 1=34 2=56 3=78 4=90)"
     expect_silent_port com1
     expect_silent_port com2
 }

@@ -22,62 +22,32 @@
 # the end-to-end run, which checks the mapping before it sends anything.
 set -euo pipefail
 
-readonly SKIP=77
 mode=$1 windows_build=$(realpath -m "$2")
 shift 2
 
-skip() {
-    echo "SKIPPED: $*"
-    exit "$SKIP"
-}
-fail() {
-    echo "FAILED ($mode): $*" >&2
-    exit 1
-}
+test_label=$mode
+source "$(dirname "$0")/../e2e/lib.sh"
 
 if [ -f "$windows_build/skipped" ]; then
     skip "the Windows build was skipped: $(cat "$windows_build/skipped")"
 fi
-for tool in wine wineboot wineserver Xvfb; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/windows installs it)"
-done
+need_tools scripts/windows wine wineboot wineserver Xvfb
 if [ "$mode" = send ]; then
-    for tool in xdotool od; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps installs it)"
-    done
+    need_tools scripts/deps xdotool od
 fi
 
 # ---------------------------------------------------------------- machinery
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/veskal-wine.XXXXXX")
-pids=()
+make_work wine
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
 # No .NET or browser engine: the prefix is made offline and quickly.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
 cleanup() {
-    local pid
     wineserver -k 2>/dev/null || true
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started
     rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-
-wait_until() { # <seconds> <command...>: polls every 0.1 s
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # map_ports <COMn=device>...: the mappings go into Wine's registry; the server
@@ -108,17 +78,6 @@ make_prefix() {
         cat "$work/wineboot.log" >&2
         skip "wineboot could not make a Wine prefix"
     }
-}
-
-start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    wait_until 10 grep -qs . "$work/display" || {
-        cat "$work/xvfb.log" >&2
-        skip "Xvfb did not start a display"
-    }
-    export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
 # ---------------------------------------------------------------- one test program
@@ -159,56 +118,9 @@ run_unit() {
 
 # ---------------------------------------------------------------- end to end
 
-main_window="" win_x=0 win_y=0 app_pid="" shots=""
-
-visible_window() { # <title regex>: the first visible window so named
-    local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
-    echo "${ids%%$'\n'*}"
-}
-has_window() { [ -n "$(visible_window "$1")" ]; }
-no_window() { [ -z "$(visible_window "$1")" ]; }
-
-click() { # <x> <y> in the main window's client area
-    xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
-    sleep 0.3
-}
-key() {
-    xdotool key --delay 50 "$@"
-    sleep 0.3
-}
-type_digits() {
-    xdotool type --delay 50 "$1"
-    sleep 0.3
-}
-
-hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
-
-# The image a first start leaves: the built-in default with the mode byte as
-# start-up normalises it (03).
-default_image() {
-    local k khz bytes="aa aa aa aa a0 aa aa aa aa a0 00 00"
-    for ((k = 0; k < 20; ++k)); do
-        khz=$((155075 + 25 * k))
-        bytes+=" ${khz:0:2} ${khz:2:2} ${khz:4:2} 00"
-    done
-    echo "$bytes 00 03 55 55 55"
-}
-
-expect_bytes() { # <what> <file> <hex>
-    local got
-    [ -f "$2" ] || fail "$1: $2 was not written"
-    got=$(hex_of "$2")
-    [ "$got" = "$3" ] || fail "$1 differs
-  expected: $3
-  got:      $got"
-}
-
-# Places of the controls, as centres in the window's client area.
-readonly MMSI_AT="180 36"
-readonly COM2_AT="560 120"
-readonly SEND_AT="587 180"
-freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
+app_pid="" shots=""
+# Under Wine the program takes longer to act on a key or a click.
+settle_time=0.3
 
 app="" elsewhere=""
 
@@ -218,16 +130,12 @@ start_program() {
     (cd "$elsewhere" && exec wine "$app/Veskal.exe" "$@" >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
-    wait_until 30 has_window '^Veskal Radio$' ||
+    find_main_window 30 ||
         fail "the main window did not appear: $(tail -n 20 "$work/veskal.log")"
-    main_window=$(visible_window '^Veskal Radio$')
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main_window")"
-    win_x=$X win_y=$Y
-    [ "$WIDTH"x"$HEIGHT" = 649x417 ] || fail "window is ${WIDTH}x$HEIGHT, expected 649x417"
+    expect_window_size
     # Windows centres the window with its frame (here drawn by Wine).
-    ((X >= (1024 - WIDTH) / 2 - 1 && X <= (1024 - WIDTH) / 2 + 1)) ||
-        fail "window at $X,$Y is not centred on the screen"
+    ((win_x >= (1024 - win_width) / 2 - 1 && win_x <= (1024 - win_width) / 2 + 1)) ||
+        fail "window at $win_x,$win_y is not centred on the screen"
     xdotool windowfocus --sync "$main_window"
 }
 
@@ -235,11 +143,7 @@ start_program() {
 close_program() {
     xdotool windowfocus --sync "$main_window"
     key alt+c
-    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_until 20 exited || fail "the program did not end after closing its window"
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
+    wait_for_exit 20
 }
 
 # answer_box <shot>: a message or error box captioned with the program title,
@@ -253,8 +157,6 @@ answer_box() {
     xdotool windowfocus --sync "$main_window"
 }
 
-frame_on() { [ "$(stat -c %s "$work/$1.bin")" -ge 98 ]; }
-
 run_send() {
     local veskal=$1 pty_radio=$2
     shots=$3
@@ -265,12 +167,10 @@ run_send() {
     # COM1, COM2 and COM7 lead to stand-in radios; COM8 to nothing.
     local port
     for port in com1 com2 com7; do
-        "$pty_radio" "$work/$port.bin" >"$work/$port.pty" &
-        pids+=($!)
-        wait_until 5 grep -qs . "$work/$port.pty" || fail "the stand-in radio for $port did not start"
+        start_radio "$port"
     done
-    map_ports COM1="$(head -n 1 "$work/com1.pty")" COM2="$(head -n 1 "$work/com2.pty")" \
-        COM7="$(head -n 1 "$work/com7.pty")" COM8=/nonexistent/veskal-com8
+    map_ports COM1="$(radio_device com1)" COM2="$(radio_device com2)" \
+        COM7="$(radio_device com7)" COM8=/nonexistent/veskal-com8
 
     # The program in a folder of its own whose name has a space, started from
     # another folder that holds a settings file it must not read.
@@ -293,10 +193,8 @@ run_send() {
     key Tab
 
     local image frame
-    read -r -a image <<<"$(default_image)"
-    image[0]=12 image[1]=34 image[2]=56 image[3]=78 image[4]=90
-    image[20]=15 image[21]=60 image[22]=25
-    frame="${image[*]:0:96} 00 00"
+    image=$(image_with 0=12 1=34 2=56 3=78 4=90 20=15 21=60 22=25)
+    frame=$(frame_of "$image")
 
     # Send on COM1, the port chosen at start.
     click $SEND_AT
@@ -322,7 +220,7 @@ run_send() {
     answer_box windows_message
 
     close_program
-    expect_bytes "Veskal.Dat beside Veskal.exe" "$app/Veskal.Dat" "${image[*]}"
+    expect_bytes "Veskal.Dat beside Veskal.exe" "$app/Veskal.Dat" "$image"
     expect_bytes "the other folder's Veskal.Dat" "$elsewhere/Veskal.Dat" "$other_file"
 
     # Second start, with COM1 on COM7 and COM2 on COM8: the saved settings go
@@ -337,7 +235,7 @@ run_send() {
     answer_box windows_error
     close_program
 
-    expect_bytes "Veskal.Dat after the second start" "$app/Veskal.Dat" "${image[*]}"
+    expect_bytes "Veskal.Dat after the second start" "$app/Veskal.Dat" "$image"
     expect_bytes "COM1 at the end" "$work/com1.bin" "$frame"
     expect_bytes "COM2 at the end" "$work/com2.bin" "$frame"
     expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
