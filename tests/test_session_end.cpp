@@ -20,7 +20,6 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -124,16 +123,9 @@ private slots:
     // nobody to tell: the old file stays whole, no temporary file is left,
     // and the program still ends, with a failure status.
     void failedSaveKeepsTheOldFileAndEnds() {
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = saved;
-        tiny.rlim_cur = 40;
-        setrlimit(RLIMIT_FSIZE, &tiny);
         BoxCatcher boxes;
-        const int status = runUntilEnd([] { kill(getpid(), SIGTERM); });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        const int status =
+            withFileSizeLimit(40, [] { return runUntilEnd([] { kill(getpid(), SIGTERM); }); });
 
         QCOMPARE(status, 1);
         QVERIFY(boxes.seen.isEmpty());

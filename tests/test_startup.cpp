@@ -11,11 +11,9 @@
 #include <QFile>
 #include <QRadioButton>
 
-#include <csignal>
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -183,16 +181,8 @@ private slots:
         writeFile(folder.datPath(), old);
         auto form = startWindow(folder);
 
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = saved;
-        tiny.rlim_cur = 40;
-        setrlimit(RLIMIT_FSIZE, &tiny);
         BoxCatcher boxes;
-        const bool closed = form->close();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        const bool closed = withFileSizeLimit(40, [&] { return form->close(); });
 
         QVERIFY(!closed);
         QVERIFY(boxes.waitFor(1));

@@ -2,7 +2,8 @@
 
 // Shared pieces of the widget tests: a test main that runs under the
 // program's own application object, and a catcher that answers the next
-// message or error box the way a person does (Enter) and records it.
+// message or error box the way a person does (Enter) and records it; on
+// Unix, a file-size limit that makes writes fail as on a full disk.
 
 #include "veskal_application.h"
 
@@ -13,6 +14,12 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 #define VESKAL_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv) {                                                              \
@@ -75,3 +82,26 @@ struct ExeFolder {
     QString exePath() const { return dir.filePath(QStringLiteral("Veskal")); }
     QString datPath() const { return dir.filePath(QStringLiteral("Veskal.Dat")); }
 };
+
+#ifdef Q_OS_UNIX
+// Runs action with the process's file-size limit lowered to limitBytes, so
+// that a write beyond it fails (with EFBIG, SIGXFSZ being ignored meanwhile)
+// as it would on a full disk; the limit and the signal's handler are put back
+// before its result is returned.
+template <typename Action> auto withFileSizeLimit(rlim_t limitBytes, Action&& action) {
+    struct Restore {
+        rlimit saved{};
+        void (*oldHandler)(int) = nullptr;
+        ~Restore() {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+    } restore;
+    getrlimit(RLIMIT_FSIZE, &restore.saved);
+    restore.oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = restore.saved;
+    lowered.rlim_cur = limitBytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    return std::forward<Action>(action)();
+}
+#endif
