@@ -173,18 +173,12 @@ scenario_first_start() {
 # An MMSI and a private frequency typed in, COM2 chosen, Send, then the Close
 # button: the frame on COM2 and the file carry both values.
 scenario_send() {
-    click $MMSI_AT
-    key Home
-    type_digits 123456789
-    click $(freq_at 2)
-    key Home
-    type_digits 156025
-    key Tab
+    type_edits
     click $COM2_AT
     click $SEND_AT
 
     local image frame
-    image=$(image_with 0=12 1=34 2=56 3=78 4=90 20=15 21=60 22=25)
+    image=$(edited_image)
     frame=$(frame_of "$image")
 
     wait_until 10 frame_on com2 || fail "no frame arrived on COM2 (got: $(hex_of "$work/com2.bin"))"

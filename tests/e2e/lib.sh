@@ -209,3 +209,17 @@ image_with() {
     done
     echo "${image[*]}"
 }
+
+# type_edits: what the send scenarios type, each accepted: the MMSI
+# 123456789 and, in editor row 2, the private frequency 156.025 MHz.
+# edited_image is the image those edits make of the default one.
+type_edits() {
+    click $MMSI_AT
+    key Home
+    type_digits 123456789
+    click $(freq_at 2)
+    key Home
+    type_digits 156025
+    key Tab
+}
+edited_image() { image_with 0=12 1=34 2=56 3=78 4=90 20=15 21=60 22=25; }

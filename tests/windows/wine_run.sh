@@ -184,16 +184,10 @@ run_send() {
     # First start: COM1 and COM2 are Windows' COM1 and COM2.
     start_program
     import -window "$main_window" -strip "$shots/windows_start.png" 2>/dev/null || true
-    click $MMSI_AT
-    key Home
-    type_digits 123456789
-    click $(freq_at 2)
-    key Home
-    type_digits 156025
-    key Tab
+    type_edits
 
     local image frame
-    image=$(image_with 0=12 1=34 2=56 3=78 4=90 20=15 21=60 22=25)
+    image=$(edited_image)
     frame=$(frame_of "$image")
 
     # Send on COM1, the port chosen at start.
