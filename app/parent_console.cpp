@@ -7,15 +7,15 @@
 #include <windows.h>
 
 namespace {
-bool ledSomewhere(DWORD stream) {
+bool streamIsOpen(DWORD stream) {
     const HANDLE handle = GetStdHandle(stream);
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 } // namespace
 
 void useParentConsole() {
-    const bool output = ledSomewhere(STD_OUTPUT_HANDLE);
-    const bool error = ledSomewhere(STD_ERROR_HANDLE);
+    const bool output = streamIsOpen(STD_OUTPUT_HANDLE);
+    const bool error = streamIsOpen(STD_ERROR_HANDLE);
     if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS))
         return;
     if (!output)
