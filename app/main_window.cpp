@@ -257,6 +257,7 @@ void TForm1::FormCreate(const QString& exePath) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
     const bool loaded = runHandler([] {
+        removeStaleTemporaryFiles(settingsPath(ExeDir));
         if (!loadSettings(settingsPath(ExeDir), ConfigImage))
             SetDefaultValue();
     });
