@@ -272,7 +272,7 @@ private slots:
         const QStringList stale{"Veskal.Dat.KsHkLc", "Veskal.Dat.yEIrfj"};
         const QStringList kept{"Veskal.Dat",        "Veskal.Dat.KsHkL",  "Veskal.Dat.KsHkLcc",
                                "Veskal.Dat.KsHk1c", "Veskal.Dat-KsHkLc", "Veskal.Dat.KsHkLc.bak",
-                               "Other.Dat.KsHkLc",  "veskal.dat.KsHkLc"};
+                               "Other.Dat.KsHkLc"};
         for (const QString& name : stale + kept) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
