@@ -59,9 +59,10 @@ int tagOf(const QObject* control) {
 }
 } // namespace
 
-TForm1::TForm1(const QString& exePath, QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(const QString& exePath, const QString& settingsFile, QWidget* parent)
+    : QWidget(parent) {
     createControls();
-    FormCreate(exePath);
+    FormCreate(exePath, settingsFile);
 }
 
 TForm1::~TForm1() = default;
@@ -253,15 +254,28 @@ void TForm1::createControls() {
     nameControls();
 }
 
-void TForm1::FormCreate(const QString& exePath) {
+void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    const bool loaded = runHandler([] {
-        if (!loadSettings(settingsPath(ExeDir), ConfigImage))
+    if (settingsFile.isEmpty()) {
+        settingsFile_ = settingsPath(ExeDir);
+        const bool loaded = runHandler([] {
+            if (!loadSettings(settingsPath(ExeDir), ConfigImage))
+                SetDefaultValue();
+        });
+        if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the
+                     // default
             SetDefaultValue();
-    });
-    if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
-        SetDefaultValue();
+    } else {
+        settingsFile_ = settingsFile;
+        // The file's name first, as desktop programs name the document they edit.
+        setWindowTitle(QFileInfo(settingsFile).fileName() + QStringLiteral(" \u2014 ") +
+                       windowTitle());
+        if (!loadGivenSettings()) {
+            started_ = false;
+            return;
+        }
+    }
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -270,6 +284,27 @@ void TForm1::FormCreate(const QString& exePath) {
     ReadPrivateChannel();
     ReadIntWx_Swap_OnOff();
     RadioGroup1->setItemIndex(readDscAtisMode(ConfigImage));
+}
+
+bool TForm1::loadGivenSettings() {
+    settingsForm_ = formForNewFile(settingsFile_);
+    bool profileRefused = false;
+    const bool loaded = runHandler([&] {
+        try {
+            if (const auto form = loadSettingsFile(settingsFile_, ConfigImage))
+                settingsForm_ = *form;
+            else
+                SetDefaultValue();
+        } catch (const ProfileError&) {
+            // Never the defaults over a profile someone wrote: a typo would
+            // cost the whole profile at close.
+            profileRefused = true;
+            throw;
+        }
+    });
+    if (!loaded && !profileRefused) // as for the file beside the executable
+        SetDefaultValue();
+    return !profileRefused;
 }
 
 void TForm1::layOutChannelPage() {
@@ -331,7 +366,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() {
     if (Com232Port->PortOpen())
         Com232Port->setPortOpen(false);
-    saveSettings(settingsPath(ExeDir), ConfigImage);
+    saveSettingsFile(settingsFile_, ConfigImage, settingsForm_);
 }
 
 QString TForm1::Read_MMSI() const {

@@ -2,6 +2,7 @@
 
 #include "config_image.h"
 #include "main_window.h"
+#include "profile.h"
 #include "serial_link.h"
 #include "settings_file.h"
 
@@ -112,7 +113,7 @@ void SessionEnd::end() {
         } catch (const std::exception&) {
         }
         try {
-            saveSettings(settingsPath(ExeDir), ConfigImage);
+            saveSettingsFile(form_->settingsFile(), ConfigImage, form_->settingsForm());
         } catch (const std::exception&) {
             status = 1;
         }
