@@ -4,6 +4,7 @@
 #include "config_image.h"
 #include "dialogs.h"
 #include "serial_link.h"
+#include "session.h"
 #include "settings_file.h"
 #include "veskal_application.h"
 
@@ -256,12 +257,13 @@ void TForm1::createControls() {
 void TForm1::FormCreate(const QString& exePath) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    const bool loaded = runHandler([] {
-        if (!loadSettings(settingsPath(ExeDir), ConfigImage))
-            SetDefaultValue();
-    });
+    const bool loaded =
+        runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
     if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
         SetDefaultValue();
+    // What filling the controls below writes back, all at once; their click
+    // handlers then store the same values again.
+    ConfigImage = normalisedAtStart(ConfigImage);
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -329,9 +331,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Com232Port->PortOpen())
-        Com232Port->setPortOpen(false);
-    saveSettings(settingsPath(ExeDir), ConfigImage);
+    closePortAndSave(*Com232Port, settingsPath(ExeDir), ConfigImage,
+                     PortCloseFailure::StopsTheSave);
 }
 
 QString TForm1::Read_MMSI() const {
