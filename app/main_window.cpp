@@ -4,6 +4,7 @@
 #include "config_image.h"
 #include "dialogs.h"
 #include "serial_link.h"
+#include "session.h"
 #include "settings_file.h"
 #include "veskal_application.h"
 
@@ -259,12 +260,10 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
     if (settingsFile.isEmpty()) {
         settingsFile_ = settingsPath(ExeDir);
-        const bool loaded = runHandler([] {
-            if (!loadSettings(settingsPath(ExeDir), ConfigImage))
-                SetDefaultValue();
-        });
-        if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the
-                     // default
+        const bool loaded =
+            runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
+        // The file exists but cannot be read: its reason is shown, go on with the default.
+        if (!loaded)
             SetDefaultValue();
     } else {
         settingsFile_ = settingsFile;
@@ -276,6 +275,9 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
             return;
         }
     }
+    // What filling the controls below writes back, all at once; their click
+    // handlers then store the same values again.
+    ConfigImage = normalisedAtStart(ConfigImage);
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -287,14 +289,10 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
 }
 
 bool TForm1::loadGivenSettings() {
-    settingsForm_ = formForNewFile(settingsFile_);
     bool profileRefused = false;
     const bool loaded = runHandler([&] {
         try {
-            if (const auto form = loadSettingsFile(settingsFile_, ConfigImage))
-                settingsForm_ = *form;
-            else
-                SetDefaultValue();
+            settingsForm_ = loadSettingsFileOrDefault(settingsFile_, ConfigImage);
         } catch (const ProfileError&) {
             // Never the defaults over a profile someone wrote: a typo would
             // cost the whole profile at close.
@@ -302,8 +300,12 @@ bool TForm1::loadGivenSettings() {
             throw;
         }
     });
-    if (!loaded && !profileRefused) // as for the file beside the executable
+    if (!loaded && !profileRefused) {
+        // Unreadable as the file beside the executable can be: its reason
+        // is shown, the defaults follow, saved at close as its name asks.
+        settingsForm_ = formForNewFile(settingsFile_);
         SetDefaultValue();
+    }
     return !profileRefused;
 }
 
@@ -364,9 +366,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Com232Port->PortOpen())
-        Com232Port->setPortOpen(false);
-    saveSettingsFile(settingsFile_, ConfigImage, settingsForm_);
+    closePortAndSave(*Com232Port, settingsFile_, ConfigImage, settingsForm_,
+                     PortCloseFailure::StopsTheSave);
 }
 
 QString TForm1::Read_MMSI() const {
