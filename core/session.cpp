@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "field_rules.h"
 #include "serial_link.h"
 #include "settings_file.h"
 
@@ -21,8 +22,6 @@ SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image)
 namespace {
 // The editor rows show entries 0-4 when the window opens.
 constexpr int EntriesShownAtStart = 5;
-// The mode group's last item, "NO DSC AND ATIS".
-constexpr int LastModeChoice = 3;
 } // namespace
 
 TConfigImage normalisedAtStart(TConfigImage image) {
@@ -31,7 +30,9 @@ TConfigImage normalisedAtStart(TConfigImage image) {
             savePower(image, entry, 1);
     // The band reader already gives the item the group selects.
     saveBandSelect(image, readBandSelect(image));
-    saveDscAtisMode(image, std::min(readDscAtisMode(image), LastModeChoice));
+    // The mode group selects its last item for a byte beyond it.
+    const auto lastMode = static_cast<int>(ModeNames.size()) - 1;
+    saveDscAtisMode(image, std::min(readDscAtisMode(image), lastMode));
     return image;
 }
 
