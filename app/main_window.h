@@ -17,6 +17,7 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 class QRadioButton;
+class SendNote;
 class SerialPortControl;
 
 // The one window of the program: every setting of the radio, filled from
@@ -119,4 +120,6 @@ private:
     QPointer<QWidget> droppedPressTarget_;
 
     bool shownOnce_ = false;
+    // Made at the first Send that went through.
+    SendNote* sendNote_ = nullptr;
 };
