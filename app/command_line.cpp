@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "com_ports.h"
+
 #include <QCommandLineParser>
 
 #include <cstdio>
@@ -40,10 +42,7 @@ void write(std::FILE* stream, const QString& text) {
 } // namespace
 
 SerialPortControl::DeviceForPort CommandLine::deviceForPort() const {
-    return [com1 = com1Device, com2 = com2Device](int port) {
-        const QString& given = port == 1 ? com1 : port == 2 ? com2 : QString();
-        return given.isEmpty() ? SerialPortControl::defaultDeviceForPort(port) : given;
-    };
+    return comPortDevices(com1Device, com2Device);
 }
 
 int CommandLine::finish() const {

@@ -3,7 +3,9 @@
 #include "bundled_fonts.h"
 #include "config_image.h"
 #include "dialogs.h"
+#include "field_rules.h"
 #include "serial_link.h"
+#include "session.h"
 #include "settings_file.h"
 #include "veskal_application.h"
 
@@ -108,26 +110,13 @@ void TForm1::createControls() {
         g->setItemIndex(selected);
         return g;
     };
-    PrivateChannel =
-        group("PrivateChannel", QStringLiteral(" Private Channel "),
-              {QStringLiteral("Disable"), QStringLiteral("Enable")}, 2, 0, {256, 16, 281, 73});
-    IntWxOnOff =
-        group("IntWxOnOff", QString(), {QStringLiteral("INT Wx ON"), QStringLiteral("INT Wx OFF")},
-              1, 1, {32, 96, 161, 65});
-    SwapOnOff = group("SwapOnOff", QString(),
-                      {QStringLiteral("SWAP BAND BETWEEN USA AND INT ON"),
-                       QStringLiteral("SWAP BAND BETWEEN USA AND INT OFF")},
-                      1, 1, {216, 96, 321, 65});
-    RadioGroup1 = group("RadioGroup1", QString(),
-                        {QStringLiteral("DSC + ATIS"), QStringLiteral("DSC ONLY"),
-                         QStringLiteral("ATIS ONLY"), QStringLiteral("NO DSC AND ATIS")},
-                        2, 0, {32, 164, 505, 57});
+    PrivateChannel = group("PrivateChannel", QStringLiteral(" Private Channel "),
+                           PrivateChannelNames, 2, 0, {256, 16, 281, 73});
+    IntWxOnOff = group("IntWxOnOff", QString(), IntWxNames, 1, 1, {32, 96, 161, 65});
+    SwapOnOff = group("SwapOnOff", QString(), SwapNames, 1, 1, {216, 96, 321, 65});
+    RadioGroup1 = group("RadioGroup1", QString(), ModeNames, 2, 0, {32, 164, 505, 57});
     BandSelect =
-        group("BandSelect", QStringLiteral(" Band Select "),
-              {QStringLiteral("INT"), QStringLiteral("HOLLAND"), QStringLiteral("USA"),
-               QStringLiteral("UK"), QStringLiteral("BELGIUM"), QStringLiteral("NORWAY"),
-               QStringLiteral("SWEDEN"), QStringLiteral("DENMARK"), QStringLiteral("FINLAND")},
-              2, 0, {32, 224, 201, 161});
+        group("BandSelect", QStringLiteral(" Band Select "), BandNames, 2, 0, {32, 224, 201, 161});
 
     PrivateFreq = new ChannelGrid(Panel1);
     PrivateFreq->setObjectName(QStringLiteral("PrivateFreq"));
@@ -152,14 +141,14 @@ void TForm1::createControls() {
         power->setGeometry(392, powerTops[k], 117, 28);
         Power[static_cast<std::size_t>(k)] = power;
 
-        auto* low = new QRadioButton(QStringLiteral("Low"), power);
+        auto* low = new QRadioButton(PowerNames[0], power);
         low->setObjectName(rowName("Low", k));
         low->setProperty("tag", k);
         low->setGeometry(5, 4, 52, 17);
         tabStopWhenChecked(low);
         Low[static_cast<std::size_t>(k)] = low;
 
-        auto* high = new QRadioButton(QStringLiteral("High"), power);
+        auto* high = new QRadioButton(PowerNames[1], power);
         high->setObjectName(rowName("High", k));
         high->setProperty("tag", k);
         high->setGeometry(59, 4, 54, 17);
@@ -256,12 +245,13 @@ void TForm1::createControls() {
 void TForm1::FormCreate(const QString& exePath) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    const bool loaded = runHandler([] {
-        if (!loadSettings(settingsPath(ExeDir), ConfigImage))
-            SetDefaultValue();
-    });
+    const bool loaded =
+        runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
     if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
         SetDefaultValue();
+    // What filling the controls below writes back, all at once; their click
+    // handlers then store the same values again.
+    ConfigImage = normalisedAtStart(ConfigImage);
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -329,9 +319,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Com232Port->PortOpen())
-        Com232Port->setPortOpen(false);
-    saveSettings(settingsPath(ExeDir), ConfigImage);
+    closePortAndSave(*Com232Port, settingsPath(ExeDir), ConfigImage,
+                     PortCloseFailure::StopsTheSave);
 }
 
 QString TForm1::Read_MMSI() const {

@@ -3,6 +3,7 @@
 #include "config_image.h"
 #include "send_note.h"
 #include "serial_link.h"
+#include "session.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,8 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <algorithm>
 
 namespace {
 // Enables the port group again however Send ends, and gives the focus back
@@ -96,13 +95,7 @@ void TForm1::BitBtn2Click() {
     {
         const PortGroupReenabler reenable(Box232);
         Box232->setEnabled(false);
-        if (Com232Port->PortOpen())
-            Com232Port->setPortOpen(false);
-        Com232Port->setPortOpen(true);
-        Com232Port->setSThreshold(97);
-        Com232Port->setOutBufferCount(0);
-        std::copy_n(ConfigImage.begin(), TxImageBytes, TxBuffer.begin());
-        Com232Port->setOutput(TxBuffer);
+        sendImage(*Com232Port, ConfigImage, TxBuffer);
     }
     // Once the focus is back: its return would take the note down at once.
     showSendNote();
