@@ -97,7 +97,7 @@ void TForm1::BitBtn2Click() {
         Box232->setEnabled(false);
         sendImage(*Com232Port, ConfigImage, TxBuffer);
     }
-    // Once the focus is back: its return would take the note down at once.
+    // Only a Send that went through gets here: a failed one shows its error box alone.
     showSendNote();
 }
 
