@@ -32,6 +32,7 @@ QString deviceSummary(const QString& device, const SerialPortList& ports);
 
 // What a user whose port failed to open can do instead: the ports there are
 // and the option that leads the button (1 = COM1, 2 = COM2) to one of them,
-// or a word to check the cable when no other port is visible. Sentences
+// or a word to check the cable when no other port is visible. Never the
+// failed device itself, under whatever name the list gives it. Sentences
 // without the last full stop.
 QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports);
