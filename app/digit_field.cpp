@@ -23,6 +23,12 @@ DigitField::DigitField(int length, QWidget* parent)
     showBuffer(0);
 }
 
+DigitField::DigitField(int length, const QFont& font, QWidget* parent)
+    : QLineEdit(parent), length_(length), buffer_(length, Blank), enteredText_(buffer_) {
+    setFont(font);
+    showBuffer(0);
+}
+
 void DigitField::putText(const QString& text) {
     QString kept = text.right(length_);
     for (QChar& c : kept)
