@@ -21,6 +21,17 @@ CommandLine::CommandLine(const QString& name, const QString& syntax, const QStri
     parser.addOption(help_);
 }
 
+void CommandLine::addSettingsFile(const QString& name) {
+    parser.addPositionalArgument(name, QStringLiteral("A settings image or a text profile."));
+}
+
+QCommandLineOption CommandLine::addOutput(const QString& description) {
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, description,
+                                    QStringLiteral("OUT"));
+    parser.addOption(output);
+    return output;
+}
+
 std::optional<int> CommandLine::read(const QStringList& arguments, int leastArguments,
                                      int mostArguments) {
     if (!parser.parse(arguments))

@@ -26,6 +26,11 @@ public:
 
     QCommandLineParser parser;
 
+    // A positional argument naming a settings image or a text profile.
+    void addSettingsFile(const QString& name);
+    // -o OUT, --output OUT, with what it writes.
+    QCommandLineOption addOutput(const QString& description);
+
     // Reads the command's arguments (its name first). Returns the exit status
     // when the command ends here: after --help, or for a bad command line,
     // whose reason goes to standard error. mostArguments -1: no limit.

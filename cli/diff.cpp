@@ -17,10 +17,8 @@ int diffCommand(const QStringList& arguments) {
         QStringLiteral("Prints the fields that differ between FILE1 and FILE2, one per line: its "
                        "key, then its value in FILE1 and in FILE2. Exits 0 when the settings "
                        "are the same, 1 when they differ and 2 on trouble."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE1"),
-                                             QStringLiteral("A settings image or a text profile."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE2"),
-                                             QStringLiteral("A settings image or a text profile."));
+    commandLine.addSettingsFile(QStringLiteral("FILE1"));
+    commandLine.addSettingsFile(QStringLiteral("FILE2"));
     if (const auto ended = commandLine.read(arguments, 2, 2))
         return *ended;
     return runCommand(

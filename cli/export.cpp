@@ -9,12 +9,9 @@ int exportCommand(const QStringList& arguments) {
     CommandLine commandLine(QStringLiteral("export"), QStringLiteral("FILE [-o OUT]"),
                             QStringLiteral("Prints the text profile of FILE, or writes it into "
                                            "OUT. Every byte of FILE is kept."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE"),
-                                             QStringLiteral("A settings image or a text profile."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Writes the profile into OUT, replacing it."),
-                                    QStringLiteral("OUT"));
-    commandLine.parser.addOption(output);
+    commandLine.addSettingsFile(QStringLiteral("FILE"));
+    const QCommandLineOption output =
+        commandLine.addOutput(QStringLiteral("Writes the profile into OUT, replacing it."));
     if (const auto ended = commandLine.read(arguments, 1, 1))
         return *ended;
     return runCommand([&] {

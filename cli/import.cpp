@@ -10,10 +10,8 @@ int importCommand(const QStringList& arguments) {
                                            "OUT."));
     commandLine.parser.addPositionalArgument(QStringLiteral("PROFILE"),
                                              QStringLiteral("A text profile."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The image file to write, replacing it."),
-                                    QStringLiteral("OUT"));
-    commandLine.parser.addOption(output);
+    const QCommandLineOption output =
+        commandLine.addOutput(QStringLiteral("The image file to write, replacing it."));
     if (const auto ended = commandLine.read(arguments, 1, 1))
         return *ended;
     if (const auto ended = commandLine.require(output))

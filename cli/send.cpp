@@ -15,8 +15,7 @@ int sendCommand(const QStringList& arguments) {
         QStringLiteral("Sends the settings of FILE to the radio on DEVICE, exactly as the window "
                        "sends them after loading FILE: 98 bytes at 4800 baud, 8 data bits, no "
                        "parity, 1 stop bit. Waits until they have left."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE"),
-                                             QStringLiteral("A settings image or a text profile."));
+    commandLine.addSettingsFile(QStringLiteral("FILE"));
     const QCommandLineOption port(
         {QStringLiteral("p"), QStringLiteral("port")},
         QStringLiteral("The serial device: /dev/ttyUSB0, COM3 (list-ports lists them)."),

@@ -18,16 +18,12 @@ int setCommand(const QStringList& arguments) {
             "profile). The keys are those of the text profile; N of channel.N and power.N runs "
             "from 1 to 20. An empty value unsets an identity or a frequency. Each value is "
             "checked as the window checks it; nothing is written unless all pass."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE"),
-                                             QStringLiteral("A settings image or a text profile."));
+    commandLine.addSettingsFile(QStringLiteral("FILE"));
     commandLine.parser.addPositionalArgument(QStringLiteral("KEY=VALUE"),
                                              QStringLiteral("A field and its new value."));
-    const QCommandLineOption output(
-        {QStringLiteral("o"), QStringLiteral("output")},
+    const QCommandLineOption output = commandLine.addOutput(
         QStringLiteral("Writes OUT instead of FILE: a text profile when its name ends in .json, "
-                       "an image otherwise."),
-        QStringLiteral("OUT"));
-    commandLine.parser.addOption(output);
+                       "an image otherwise."));
     if (const auto ended = commandLine.read(arguments, 2, -1))
         return *ended;
     QList<std::pair<QString, QString>> changes;

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "field_rules.h"
+#include "field_text.h"
 #include "profile_fields.h"
 #include "session.h"
 
@@ -10,9 +11,11 @@ namespace {
 QString shownText(const TConfigImage& image, const ProfileField& field) {
     switch (field.kind) {
     case ProfileField::Kind::Identity:
-        return QString::fromStdString(readIdentity(image, field.offset));
+        return shownPositions(
+            fieldPositions(QString::fromStdString(readIdentity(image, field.offset)), 9));
     case ProfileField::Kind::Frequency:
-        return QString::fromStdString(readPrivateFreq(image, field.entry));
+        return shownPositions(
+            fieldPositions(QString::fromStdString(readPrivateFreq(image, field.entry)), 6));
     case ProfileField::Kind::OnOff:
         return (field.bit == IntWxBit ? IntWxNames : SwapNames)
             .at(readOptionChoice(image, field.bit));
@@ -35,8 +38,7 @@ int showCommand(const QStringList& arguments) {
         QStringLiteral("Prints the settings as the window shows them after loading FILE, one per "
                        "line: the identities, band plan, private channels, weather, band swap "
                        "and mode, then the twenty channels with frequency and power."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("FILE"),
-                                             QStringLiteral("A settings image or a text profile."));
+    commandLine.addSettingsFile(QStringLiteral("FILE"));
     if (const auto ended = commandLine.read(arguments, 1, 1))
         return *ended;
     return runCommand([&] {
