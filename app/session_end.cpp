@@ -41,8 +41,8 @@ void SessionEnd::end() {
         // As the window's close, except that a port that fails to close does
         // not keep the edits from being saved: nobody can close again.
         try {
-            closePortAndSave(*form_->Com232Port, settingsPath(ExeDir), ConfigImage,
-                             PortCloseFailure::IsPassedOver);
+            closePortAndSave(*form_->Com232Port, form_->settingsFile(), ConfigImage,
+                             form_->settingsForm(), PortCloseFailure::IsPassedOver);
         } catch (const std::exception&) {
             status = 1;
         }

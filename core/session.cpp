@@ -12,6 +12,13 @@ void loadSettingsOrDefault(const QString& path, TConfigImage& image) {
         image = DefaultImage;
 }
 
+SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image) {
+    if (const auto form = loadSettingsFile(path, image))
+        return *form;
+    image = DefaultImage;
+    return formForNewFile(path);
+}
+
 namespace {
 // The editor rows show entries 0-4 when the window opens.
 constexpr int EntriesShownAtStart = 5;
@@ -46,6 +53,11 @@ void sendImage(SerialPortControl& port, const TConfigImage& image,
 
 void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
                       PortCloseFailure onPortFailure) {
+    closePortAndSave(port, path, image, SettingsForm::Image, onPortFailure);
+}
+
+void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
+                      SettingsForm form, PortCloseFailure onPortFailure) {
     try {
         if (port.PortOpen())
             port.setPortOpen(false);
@@ -53,5 +65,5 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
         if (onPortFailure == PortCloseFailure::StopsTheSave)
             throw;
     }
-    saveSettings(path, image);
+    saveSettingsFile(path, image, form);
 }
