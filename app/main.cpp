@@ -4,8 +4,7 @@
 #include "serial_link.h"
 #include "session_end.h"
 #include "veskal_application.h"
-
-#include <QIcon>
+#include "window_icon.h"
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = readCommandLine(argc, argv);
@@ -14,7 +13,7 @@ int main(int argc, char** argv) {
         return commandLine.finish();
     }
     VeskalApplication app(argc, argv);
-    VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
+    VeskalApplication::setWindowIcon(windowIcon());
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
