@@ -61,9 +61,10 @@ int tagOf(const QObject* control) {
 }
 } // namespace
 
-TForm1::TForm1(const QString& exePath, QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(const QString& exePath, const QString& settingsFile, QWidget* parent)
+    : QWidget(parent) {
     createControls();
-    FormCreate(exePath);
+    FormCreate(exePath, settingsFile);
 }
 
 TForm1::~TForm1() = default;
@@ -242,13 +243,26 @@ void TForm1::createControls() {
     nameControls();
 }
 
-void TForm1::FormCreate(const QString& exePath) {
+void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    const bool loaded =
-        runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
-    if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
-        SetDefaultValue();
+    if (settingsFile.isEmpty()) {
+        settingsFile_ = settingsPath(ExeDir);
+        const bool loaded =
+            runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
+        // The file exists but cannot be read: its reason is shown, go on with the default.
+        if (!loaded)
+            SetDefaultValue();
+    } else {
+        settingsFile_ = settingsFile;
+        // The file's name first, as desktop programs name the document they edit.
+        setWindowTitle(QFileInfo(settingsFile).fileName() + QStringLiteral(" \u2014 ") +
+                       windowTitle());
+        if (!loadGivenSettings()) {
+            started_ = false;
+            return;
+        }
+    }
     // What filling the controls below writes back, all at once; their click
     // handlers then store the same values again.
     ConfigImage = normalisedAtStart(ConfigImage);
@@ -260,6 +274,27 @@ void TForm1::FormCreate(const QString& exePath) {
     ReadPrivateChannel();
     ReadIntWx_Swap_OnOff();
     RadioGroup1->setItemIndex(readDscAtisMode(ConfigImage));
+}
+
+bool TForm1::loadGivenSettings() {
+    bool profileRefused = false;
+    const bool loaded = runHandler([&] {
+        try {
+            settingsForm_ = loadSettingsFileOrDefault(settingsFile_, ConfigImage);
+        } catch (const ProfileError&) {
+            // Never the defaults over a profile someone wrote: a typo would
+            // cost the whole profile at close.
+            profileRefused = true;
+            throw;
+        }
+    });
+    if (!loaded && !profileRefused) {
+        // Unreadable as the file beside the executable can be: its reason
+        // is shown, the defaults follow, saved at close as its name asks.
+        settingsForm_ = formForNewFile(settingsFile_);
+        SetDefaultValue();
+    }
+    return !profileRefused;
 }
 
 void TForm1::layOutChannelPage() {
@@ -319,7 +354,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    closePortAndSave(*Com232Port, settingsPath(ExeDir), ConfigImage,
+    closePortAndSave(*Com232Port, settingsFile_, ConfigImage, settingsForm_,
                      PortCloseFailure::StopsTheSave);
 }
 

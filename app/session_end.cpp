@@ -3,6 +3,7 @@
 #include "config_image.h"
 #include "end_signals.h"
 #include "main_window.h"
+#include "profile.h"
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
@@ -47,7 +48,7 @@ void SessionEnd::checkpoint() {
     if (ended_ || !form_ || !form_->isVisible())
         return;
     try {
-        saveSettings(settingsPath(ExeDir), ConfigImage);
+        saveSettingsFile(form_->settingsFile(), ConfigImage, form_->settingsForm());
     } catch (const std::exception&) {
     }
 }
@@ -62,8 +63,8 @@ void SessionEnd::end() {
         // As the window's close, except that a port that fails to close does
         // not keep the edits from being saved: nobody can close again.
         try {
-            closePortAndSave(*form_->Com232Port, settingsPath(ExeDir), ConfigImage,
-                             PortCloseFailure::IsPassedOver);
+            closePortAndSave(*form_->Com232Port, form_->settingsFile(), ConfigImage,
+                             form_->settingsForm(), PortCloseFailure::IsPassedOver);
         } catch (const std::exception&) {
             status = 1;
         }

@@ -8,8 +8,17 @@
 #include <exception>
 
 void loadSettingsOrDefault(const QString& path, TConfigImage& image) {
+    removeStaleTemporaryFiles(path);
     if (!loadSettings(path, image))
         image = DefaultImage;
+}
+
+SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image) {
+    removeStaleTemporaryFiles(path);
+    if (const auto form = loadSettingsFile(path, image))
+        return *form;
+    image = DefaultImage;
+    return formForNewFile(path);
 }
 
 namespace {
@@ -46,6 +55,11 @@ void sendImage(SerialPortControl& port, const TConfigImage& image,
 
 void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
                       PortCloseFailure onPortFailure) {
+    closePortAndSave(port, path, image, SettingsForm::Image, onPortFailure);
+}
+
+void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
+                      SettingsForm form, PortCloseFailure onPortFailure) {
     try {
         if (port.PortOpen())
             port.setPortOpen(false);
@@ -53,5 +67,5 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
         if (onPortFailure == PortCloseFailure::StopsTheSave)
             throw;
     }
-    saveSettings(path, image);
+    saveSettingsFile(path, image, form);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config_image.h"
+#include "profile.h"
 
 #include <QString>
 
@@ -14,9 +15,16 @@ class SerialPortControl;
 // makes of it, Send, and the close that saves it.
 
 // Fills image from the settings file at path, or copies DefaultImage into it
-// when there is none. Throws std::runtime_error, image untouched, when the
+// when there is none. What a killed save left beside the file is removed
+// first (removeStaleTemporaryFiles). Throws std::runtime_error, image untouched, when the
 // file exists but cannot be read.
 void loadSettingsOrDefault(const QString& path, TConfigImage& image);
+
+// The same for a settings file named by the user, an image or a profile by
+// its content. Returns the form to save it in: the one read, or for a file
+// that does not exist yet the one its name asks for. Throws ProfileError,
+// image untouched, for a profile that cannot be read.
+SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image);
 
 // The image as it stands once the window was filled from it: filling the
 // controls writes a few values back. Power bytes of entries 0-4: any
@@ -46,3 +54,6 @@ enum class PortCloseFailure {
 // failed save, and on a failed close when onPortFailure stops the save.
 void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
                       PortCloseFailure onPortFailure);
+// The same, saving the image in the form given.
+void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
+                      SettingsForm form, PortCloseFailure onPortFailure);
