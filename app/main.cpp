@@ -4,8 +4,7 @@
 #include "serial_link.h"
 #include "session_end.h"
 #include "veskal_application.h"
-
-#include <QIcon>
+#include "window_icon.h"
 
 #include <memory>
 
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
         const DisplayFailureExit noDisplay;
         app = std::make_unique<VeskalApplication>(argc, argv);
     }
-    VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
+    VeskalApplication::setWindowIcon(windowIcon());
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
