@@ -72,8 +72,8 @@ read -r group_address group_size <<<"$group"
 read -r section_address section_offset < <(x86_64-w64-mingw32-objdump -h "$exe" |
     awk '$2 == ".rsrc" { print "0x" $4, "0x" $6 }')
 image_base=0x$(sed -n 's/^ImageBase[[:space:]]*//p' <<<"$headers")
-read -r -a entries < <(od -An -tu1 -v -j $((group_address + image_base - section_address + section_offset)) \
-    -N $((group_size)) "$exe" | tr -s ' \n' ' ')
+read -r -a entries <<<"$(od -An -tu1 -v -N $((group_size)) \
+    -j $((group_address + image_base - section_address + section_offset)) "$exe" | tr -s ' \n' ' ')"
 sizes=()
 for ((i = 0; i < entries[4]; ++i)); do
     sizes+=("${entries[6 + 14 * i]}x${entries[7 + 14 * i]}")
