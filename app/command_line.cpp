@@ -1,6 +1,10 @@
 #include "command_line.h"
 
+#include "com_ports.h"
+#include "settings_file.h"
+
 #include <QCommandLineParser>
+#include <QDir>
 
 #include <cstdio>
 
@@ -46,10 +50,7 @@ void write(std::FILE* stream, const QString& text) {
 } // namespace
 
 SerialPortControl::DeviceForPort CommandLine::deviceForPort() const {
-    return [com1 = com1Device, com2 = com2Device](int port) {
-        const QString& given = port == 1 ? com1 : port == 2 ? com2 : QString();
-        return given.isEmpty() ? SerialPortControl::defaultDeviceForPort(port) : given;
-    };
+    return comPortDevices(com1Device, com2Device);
 }
 
 int CommandLine::finish() const {
@@ -80,7 +81,14 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
                                   QStringLiteral("The serial device that COM2 opens (default %1).")
                                       .arg(SerialPortControl::defaultDeviceForPort(2)),
                                   QStringLiteral("device"));
-    parser.addOptions({help, version, listPortsOption, com1, com2});
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Reads and saves the settings in this file, an image or a text profile, "
+                       "in place of %1 beside the program. A missing file is created at close: "
+                       "a profile when its name ends in .json, an image otherwise.")
+            .arg(QLatin1String(SettingsFileName)),
+        QStringLiteral("file"));
+    parser.addOptions({help, version, listPortsOption, com1, com2, settings});
     for (const QString& name : ToolkitOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -107,6 +115,14 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
         if (parser.isSet(*option) && device.isEmpty())
             return badCommandLine(QStringLiteral("Empty device after '--%1'.").arg(name));
         (option == &com1 ? result.com1Device : result.com2Device) = device;
+    }
+    if (parser.isSet(settings)) {
+        const QString file = parser.value(settings);
+        if (file.startsWith(QLatin1Char('-')))
+            return badCommandLine(QStringLiteral("Missing file after '--settings'."));
+        if (file.trimmed().isEmpty())
+            return badCommandLine(QStringLiteral("Empty file after '--settings'."));
+        result.settingsFile = QDir::current().absoluteFilePath(file);
     }
 
     if (parser.isSet(help)) {

@@ -19,6 +19,9 @@ struct CommandLine {
     // The devices given for COM1 and COM2; empty where none was given.
     QString com1Device;
     QString com2Device;
+    // The settings file given with --settings, as an absolute path (a
+    // relative one is taken from the working folder); empty when none was.
+    QString settingsFile;
 
     // COM1 and COM2 mapped to the devices given, the platform's default
     // devices otherwise.

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
-    TForm1 Form1(VeskalApplication::applicationFilePath());
+    TForm1 Form1(VeskalApplication::applicationFilePath(), commandLine.settingsFile);
+    if (!Form1.started())
+        return 1;
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
     const SessionEnd sessionEnd(Form1);
     Form1.show();

@@ -3,7 +3,9 @@
 #include "bundled_fonts.h"
 #include "config_image.h"
 #include "dialogs.h"
+#include "field_rules.h"
 #include "serial_link.h"
+#include "session.h"
 #include "settings_file.h"
 #include "veskal_application.h"
 
@@ -59,9 +61,10 @@ int tagOf(const QObject* control) {
 }
 } // namespace
 
-TForm1::TForm1(const QString& exePath, QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(const QString& exePath, const QString& settingsFile, QWidget* parent)
+    : QWidget(parent) {
     createControls();
-    FormCreate(exePath);
+    FormCreate(exePath, settingsFile);
 }
 
 TForm1::~TForm1() = default;
@@ -108,26 +111,13 @@ void TForm1::createControls() {
         g->setItemIndex(selected);
         return g;
     };
-    PrivateChannel =
-        group("PrivateChannel", QStringLiteral(" Private Channel "),
-              {QStringLiteral("Disable"), QStringLiteral("Enable")}, 2, 0, {256, 16, 281, 73});
-    IntWxOnOff =
-        group("IntWxOnOff", QString(), {QStringLiteral("INT Wx ON"), QStringLiteral("INT Wx OFF")},
-              1, 1, {32, 96, 161, 65});
-    SwapOnOff = group("SwapOnOff", QString(),
-                      {QStringLiteral("SWAP BAND BETWEEN USA AND INT ON"),
-                       QStringLiteral("SWAP BAND BETWEEN USA AND INT OFF")},
-                      1, 1, {216, 96, 321, 65});
-    RadioGroup1 = group("RadioGroup1", QString(),
-                        {QStringLiteral("DSC + ATIS"), QStringLiteral("DSC ONLY"),
-                         QStringLiteral("ATIS ONLY"), QStringLiteral("NO DSC AND ATIS")},
-                        2, 0, {32, 164, 505, 57});
+    PrivateChannel = group("PrivateChannel", QStringLiteral(" Private Channel "),
+                           PrivateChannelNames, 2, 0, {256, 16, 281, 73});
+    IntWxOnOff = group("IntWxOnOff", QString(), IntWxNames, 1, 1, {32, 96, 161, 65});
+    SwapOnOff = group("SwapOnOff", QString(), SwapNames, 1, 1, {216, 96, 321, 65});
+    RadioGroup1 = group("RadioGroup1", QString(), ModeNames, 2, 0, {32, 164, 505, 57});
     BandSelect =
-        group("BandSelect", QStringLiteral(" Band Select "),
-              {QStringLiteral("INT"), QStringLiteral("HOLLAND"), QStringLiteral("USA"),
-               QStringLiteral("UK"), QStringLiteral("BELGIUM"), QStringLiteral("NORWAY"),
-               QStringLiteral("SWEDEN"), QStringLiteral("DENMARK"), QStringLiteral("FINLAND")},
-              2, 0, {32, 224, 201, 161});
+        group("BandSelect", QStringLiteral(" Band Select "), BandNames, 2, 0, {32, 224, 201, 161});
 
     PrivateFreq = new ChannelGrid(Panel1);
     PrivateFreq->setObjectName(QStringLiteral("PrivateFreq"));
@@ -152,14 +142,14 @@ void TForm1::createControls() {
         power->setGeometry(392, powerTops[k], 117, 28);
         Power[static_cast<std::size_t>(k)] = power;
 
-        auto* low = new QRadioButton(QStringLiteral("Low"), power);
+        auto* low = new QRadioButton(PowerNames[0], power);
         low->setObjectName(rowName("Low", k));
         low->setProperty("tag", k);
         low->setGeometry(5, 4, 52, 17);
         tabStopWhenChecked(low);
         Low[static_cast<std::size_t>(k)] = low;
 
-        auto* high = new QRadioButton(QStringLiteral("High"), power);
+        auto* high = new QRadioButton(PowerNames[1], power);
         high->setObjectName(rowName("High", k));
         high->setProperty("tag", k);
         high->setGeometry(59, 4, 54, 17);
@@ -253,15 +243,29 @@ void TForm1::createControls() {
     nameControls();
 }
 
-void TForm1::FormCreate(const QString& exePath) {
+void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    const bool loaded = runHandler([] {
-        if (!loadSettings(settingsPath(ExeDir), ConfigImage))
+    if (settingsFile.isEmpty()) {
+        settingsFile_ = settingsPath(ExeDir);
+        const bool loaded =
+            runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
+        // The file exists but cannot be read: its reason is shown, go on with the default.
+        if (!loaded)
             SetDefaultValue();
-    });
-    if (!loaded) // the file exists but cannot be read: its reason is shown, go on with the default
-        SetDefaultValue();
+    } else {
+        settingsFile_ = settingsFile;
+        // The file's name first, as desktop programs name the document they edit.
+        setWindowTitle(QFileInfo(settingsFile).fileName() + QStringLiteral(" \u2014 ") +
+                       windowTitle());
+        if (!loadGivenSettings()) {
+            started_ = false;
+            return;
+        }
+    }
+    // What filling the controls below writes back, all at once; their click
+    // handlers then store the same values again.
+    ConfigImage = normalisedAtStart(ConfigImage);
     layOutChannelPage();
     fillRows();
     MMSI->putText(Read_MMSI());
@@ -270,6 +274,27 @@ void TForm1::FormCreate(const QString& exePath) {
     ReadPrivateChannel();
     ReadIntWx_Swap_OnOff();
     RadioGroup1->setItemIndex(readDscAtisMode(ConfigImage));
+}
+
+bool TForm1::loadGivenSettings() {
+    bool profileRefused = false;
+    const bool loaded = runHandler([&] {
+        try {
+            settingsForm_ = loadSettingsFileOrDefault(settingsFile_, ConfigImage);
+        } catch (const ProfileError&) {
+            // Never the defaults over a profile someone wrote: a typo would
+            // cost the whole profile at close.
+            profileRefused = true;
+            throw;
+        }
+    });
+    if (!loaded && !profileRefused) {
+        // Unreadable as the file beside the executable can be: its reason
+        // is shown, the defaults follow, saved at close as its name asks.
+        settingsForm_ = formForNewFile(settingsFile_);
+        SetDefaultValue();
+    }
+    return !profileRefused;
 }
 
 void TForm1::layOutChannelPage() {
@@ -329,9 +354,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Com232Port->PortOpen())
-        Com232Port->setPortOpen(false);
-    saveSettings(settingsPath(ExeDir), ConfigImage);
+    closePortAndSave(*Com232Port, settingsFile_, ConfigImage, settingsForm_,
+                     PortCloseFailure::StopsTheSave);
 }
 
 QString TForm1::Read_MMSI() const {

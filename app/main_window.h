@@ -2,6 +2,7 @@
 
 #include "channel_grid.h"
 #include "digit_field.h"
+#include "profile.h"
 #include "radio_group.h"
 
 #include <QPointer>
@@ -26,8 +27,11 @@ class TForm1 : public QWidget {
 public:
     static constexpr int Rows = ChannelGrid::VisibleRows;
 
-    // exePath is the running executable; the settings file lives beside it.
-    explicit TForm1(const QString& exePath, QWidget* parent = nullptr);
+    // exePath is the running executable; the settings file lives beside it
+    // unless settingsFile names another one (absolute), read and saved as
+    // an image or a profile, whichever it holds.
+    explicit TForm1(const QString& exePath, const QString& settingsFile = {},
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     QFrame* Panel1;
@@ -71,6 +75,13 @@ public:
     void SetFreq(int row, const QString& text);
     void SetPower(int row, std::uint8_t power);
 
+    // The file the settings are saved to at close, and in which form.
+    const QString& settingsFile() const { return settingsFile_; }
+    SettingsForm settingsForm() const { return settingsForm_; }
+    // False when start-up met a profile it could not read: the reason was
+    // shown, and the window must neither open nor save.
+    bool started() const { return started_; }
+
     // True when an identity text may be stored: nine digits or all blank.
     bool Check_MMSI_Validate(const QString& text);
 
@@ -80,7 +91,10 @@ protected:
 
 private:
     void createControls();
-    void FormCreate(const QString& exePath);
+    void FormCreate(const QString& exePath, const QString& settingsFile);
+    // Loads the file given on the command line; false for a profile that
+    // cannot be read.
+    bool loadGivenSettings();
     void FormClose();
     void layOutChannelPage();
     void fillRows();
@@ -119,4 +133,7 @@ private:
     QPointer<QWidget> droppedPressTarget_;
 
     bool shownOnce_ = false;
+    QString settingsFile_;
+    SettingsForm settingsForm_ = SettingsForm::Image;
+    bool started_ = true;
 };

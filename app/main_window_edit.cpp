@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include "dialogs.h"
+#include "field_rules.h"
 #include "veskal_application.h"
 
 #include <QAbstractButton>
@@ -13,16 +14,6 @@
 #include <QScrollBar>
 
 namespace {
-const QString IdentityMessage = QStringLiteral("Please input 9 Digit or \"---------\"!");
-const QString RangeMessage =
-    QStringLiteral("Frequence must be in the range of 155075kHz to 163025kHz!");
-const QString StepMessage = QStringLiteral("Frequence data Error!");
-const QString FreqMessage = QStringLiteral("Please input 6 Digit or \"------\"!");
-
-constexpr int LowestFreq = 155075;
-constexpr int HighestFreq = 163025;
-constexpr int FreqStep = 25;
-
 // The widget that a mouse press on target gives the keyboard focus to, found
 // the way Qt finds it; null when the press moves no focus.
 QWidget* focusTakerFor(QWidget* target) {
@@ -118,8 +109,8 @@ void TForm1::refocus(DigitField* field) {
 }
 
 bool TForm1::Check_MMSI_Validate(const QString& text) {
-    if (text.contains(QLatin1Char(' ')) && text != QString(9, QLatin1Char(' '))) {
-        showMessage(IdentityMessage);
+    if (const std::optional<QString> problem = identityProblem(text)) {
+        showMessage(*problem);
         return false;
     }
     return true;
@@ -146,20 +137,8 @@ bool TForm1::Freq0Exit(QObject* Sender) {
     auto* field = static_cast<DigitField*>(Sender);
     const QString text = field->fieldText();
     const int entry = PrivateFreq->TopRow() - 1 + Sender->property("tag").toInt();
-    if (!text.contains(QLatin1Char(' '))) {
-        const int khz = text.toInt();
-        if (khz < LowestFreq || khz > HighestFreq) {
-            showMessage(RangeMessage);
-            refocus(field);
-            return false;
-        }
-        if (khz % FreqStep != 0) {
-            showMessage(StepMessage);
-            refocus(field);
-            return false;
-        }
-    } else if (text != QString(6, QLatin1Char(' '))) {
-        showMessage(FreqMessage);
+    if (const std::optional<QString> problem = frequencyProblem(text)) {
+        showMessage(*problem);
         refocus(field);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "config_image.h"
 #include "serial_link.h"
+#include "session.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolTip>
-
-#include <algorithm>
 
 namespace {
 // Enables the port group again however Send ends, and gives the focus back
@@ -83,13 +82,7 @@ void TForm1::BitBtn2Click() {
     {
         const PortGroupReenabler reenable(Box232);
         Box232->setEnabled(false);
-        if (Com232Port->PortOpen())
-            Com232Port->setPortOpen(false);
-        Com232Port->setPortOpen(true);
-        Com232Port->setSThreshold(97);
-        Com232Port->setOutBufferCount(0);
-        std::copy_n(ConfigImage.begin(), TxImageBytes, TxBuffer.begin());
-        Com232Port->setOutput(TxBuffer);
+        sendImage(*Com232Port, ConfigImage, TxBuffer);
     }
     // Once the focus is back: its return would take the note down at once.
     showSendNote();

@@ -4,6 +4,8 @@
 
 #include "main_window.h"
 
+#include "field_rules.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +39,7 @@ void TForm1::nameRows() {
         const QString channel = QStringLiteral("Channel %1 ").arg(PrivateFreq->TopRow() + k);
         Freq[row]->setAccessibleName(channel + QStringLiteral("frequency"));
         Power[row]->setAccessibleName(channel + QStringLiteral("power"));
-        Low[row]->setAccessibleName(channel + QStringLiteral("Low"));
-        High[row]->setAccessibleName(channel + QStringLiteral("High"));
+        Low[row]->setAccessibleName(channel + PowerNames[0]);
+        High[row]->setAccessibleName(channel + PowerNames[1]);
     }
 }

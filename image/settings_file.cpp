@@ -31,7 +31,7 @@ bool loadSettings(const QString& path, TConfigImage& image) {
     return true;
 }
 
-void saveSettings(const QString& path, const TConfigImage& image) {
+void saveFileBytes(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     const auto fail = [&] {
         return std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
@@ -47,9 +47,8 @@ void saveSettings(const QString& path, const TConfigImage& image) {
     // result; a buffered write would only fail silently at commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fail();
-    const auto size = static_cast<qint64>(image.size());
     errno = 0;
-    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size) {
+    if (file.write(bytes) != bytes.size()) {
         // A short write leaves the device without an error of its own: name the system's.
         const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
         throw std::runtime_error(
@@ -57,4 +56,9 @@ void saveSettings(const QString& path, const TConfigImage& image) {
     }
     if (!file.commit())
         throw fail();
+}
+
+void saveSettings(const QString& path, const TConfigImage& image) {
+    saveFileBytes(path, QByteArray(reinterpret_cast<const char*>(image.data()),
+                                   static_cast<qsizetype>(image.size())));
 }

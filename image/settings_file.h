@@ -2,6 +2,7 @@
 
 #include "config_image.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The settings file holds the raw image, nothing else, beside the executable.
@@ -19,9 +20,13 @@ QString settingsPath(const QString& exeDir);
 // Throws std::runtime_error when the file exists but cannot be read.
 bool loadSettings(const QString& path, TConfigImage& image);
 
-// Replaces the file with the 97 bytes of image. The bytes go to a temporary
+// Replaces the file at path with exactly these bytes. They go to a temporary
 // file in the same folder first, so a failed write keeps the old file whole.
 // Where the folder refuses new files but the existing file may be written,
 // the file is written in place instead (on Unix); a write that fails there
-// can leave it cut short. Throws std::runtime_error on failure.
+// can leave it cut short. Throws std::runtime_error on failure, its text
+// "Cannot create file \"<path>\". <reason>" or "Cannot write file ...".
+void saveFileBytes(const QString& path, const QByteArray& bytes);
+
+// Replaces the file with the 97 bytes of image, as saveFileBytes does.
 void saveSettings(const QString& path, const TConfigImage& image);

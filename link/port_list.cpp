@@ -1,5 +1,7 @@
 #include "port_list.h"
 
+#include "serial_platform.h"
+
 #include <QSerialPortInfo>
 #include <QStringList>
 
@@ -9,25 +11,13 @@ namespace {
 QString hex4(quint16 value) {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
 }
-
-bool sameDevice(const QString& a, const QString& b) {
-#ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0; // com7 and COM7 are one port
-#else
-    return a == b;
-#endif
-}
 } // namespace
 
 SerialPortList availableSerialPorts() {
     SerialPortList ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         SerialPortDescription port;
-#ifdef Q_OS_WIN
-        port.device = info.portName(); // COM7; the system location is \\.\COM7
-#else
-        port.device = info.systemLocation();
-#endif
+        port.device = serial_platform::deviceName(info);
         port.description = info.description().trimmed();
         port.manufacturer = info.manufacturer().trimmed();
         if (info.hasVendorIdentifier() && info.hasProductIdentifier())
@@ -63,14 +53,14 @@ QString portListText(const SerialPortList& ports) {
 
 QString deviceSummary(const QString& device, const SerialPortList& ports) {
     for (const SerialPortDescription& port : ports)
-        if (sameDevice(port.device, device) && !port.description.isEmpty())
+        if (serial_platform::sameDevice(port.device, device) && !port.description.isEmpty())
             return QStringLiteral("%1: %2").arg(device, port.description);
     return device;
 }
 
 QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports) {
     const auto other = [&](const SerialPortDescription& p) {
-        return !sameDevice(p.device, failedDevice);
+        return !serial_platform::sameDevice(p.device, failedDevice);
     };
     // A cable is what the user most likely plugged in to reach the radio.
     auto suggested = std::find_if(ports.begin(), ports.end(),

@@ -1,55 +1,12 @@
 #include "serial_link.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
+#include "serial_platform.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QDeadlineTimer>
+
 #include <stdexcept>
 
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 std::vector<std::uint8_t> TxBuffer;
-
-namespace {
-// The frame only goes out, and Linux opens the port for writing alone. On
-// Windows the port is opened for reading too: Windows itself does not need
-// it, but Wine's serial driver refuses the line-setting calls on a handle
-// without read access. Nothing is ever read from it.
-constexpr QIODevice::OpenMode PortOpenMode =
-#ifdef Q_OS_WIN
-    QIODevice::ReadWrite;
-#else
-    QIODevice::WriteOnly;
-#endif
-
-#ifdef Q_OS_UNIX
-// Serial devices are usually reachable through a group ("dialout" on most
-// Linux systems); naming it tells the user what to ask for.
-QString accessGroupHint(const QString& device) {
-    const QByteArray path = QFile::encodeName(device);
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return {};
-    if (::access(path.constData(), R_OK | W_OK) == 0)
-        return {}; // the device itself is usable: the refusal came from elsewhere
-    const group* owner = ::getgrgid(info.st_gid);
-    if (owner == nullptr || owner->gr_gid == 0)
-        return {};
-    const QString name = QString::fromLocal8Bit(owner->gr_name);
-    return QStringLiteral(". The group \"%1\" may use %2: add your user to it "
-                          "(sudo usermod -aG %1 $USER) and log in again")
-        .arg(name, device);
-}
-#endif
-} // namespace
 
 SerialPortControl::SerialPortControl(QObject* parent)
     : SerialPortControl(defaultDeviceForPort, parent) {}
@@ -65,11 +22,7 @@ SerialPortControl::~SerialPortControl() {
 }
 
 QString SerialPortControl::defaultDeviceForPort(int port) {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(port);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
-#endif
+    return serial_platform::defaultDeviceForPort(port);
 }
 
 void SerialPortControl::setDeviceForPort(DeviceForPort deviceForPort) {
@@ -114,13 +67,11 @@ void SerialPortControl::openPort() {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.clearError();
-    if (port_.open(PortOpenMode))
+    if (port_.open(serial_platform::portOpenMode()))
         return;
     QString reason = port_.errorString();
-#ifdef Q_OS_UNIX
     if (port_.error() == QSerialPort::PermissionError)
-        reason += accessGroupHint(device_);
-#endif
+        reason += serial_platform::accessHint(device_);
     while (reason.endsWith(QLatin1Char('.')) || reason.endsWith(QLatin1Char(' ')))
         reason.chop(1);
     fail(reason + QStringLiteral(". ") + otherPortsHint(devicePort_, device_, portLister_()));
@@ -150,29 +101,7 @@ QString SerialPortControl::drainOutput() {
             break;
         return port_.error() != QSerialPort::NoError ? port_.errorString() : tooSlow;
     }
-#ifdef Q_OS_UNIX
-    const int fd = port_.handle();
-    for (int queued = 0;;) {
-        // Fails only when the device went away (hung up, unplugged).
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
-        if (queued == 0)
-            break;
-        if (deadline.hasExpired())
-            return tooSlow;
-        QThread::msleep(2);
-    }
-#ifdef TIOCSERGETLSR
-    // Not every device reports its transmitter (a pseudo-terminal has none).
-    unsigned int lineStatus = 0;
-    while (::ioctl(fd, TIOCSERGETLSR, &lineStatus) == 0 && (lineStatus & TIOCSER_TEMT) == 0) {
-        if (deadline.hasExpired())
-            return tooSlow;
-        QThread::msleep(1);
-    }
-#endif
-#endif
-    return {};
+    return serial_platform::drainDriver(port_, deadline, tooSlow);
 }
 
 void SerialPortControl::setOutput(const std::vector<std::uint8_t>& bytes) {

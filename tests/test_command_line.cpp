@@ -96,6 +96,12 @@ private slots:
             "Veskal: Empty device after '--com1'. " + Help);
         row("a stray argument", {"Veskal.Dat"}, 2, "",
             "Veskal: Unexpected argument 'Veskal.Dat'. " + Help);
+        row("missing settings file", {"--settings"}, 2, "",
+            "Veskal: Missing value after '--settings'. " + Help);
+        row("an option where the settings file goes", {"--settings", "--version"}, 2, "",
+            "Veskal: Missing file after '--settings'. " + Help);
+        row("empty settings file", {"--settings="}, 2, "",
+            "Veskal: Empty file after '--settings'. " + Help);
         row("the toolkit's option without its value", {"-style"}, 2, "",
             "Veskal: Missing value after '-style'. " + Help);
     }
@@ -110,8 +116,8 @@ private slots:
         if (output == QLatin1String("HELP")) {
             QVERIFY2(got.output.startsWith(QStringLiteral("Usage: Veskal [options]\n")),
                      qPrintable(got.output));
-            for (const char* option :
-                 {"--help", "--version", "--list-ports", "--com1 <device>", "--com2 <device>"})
+            for (const char* option : {"--help", "--version", "--list-ports", "--com1 <device>",
+                                       "--com2 <device>", "--settings <file>"})
                 QVERIFY2(got.output.contains(QLatin1String(option)), option);
             QVERIFY(!got.output.contains(QLatin1String("-style"))); // the toolkit's stay unlisted
         } else {
@@ -131,37 +137,51 @@ private slots:
         QCOMPARE(got.output, portListText(availableSerialPorts()));
     }
 
-    // What a command line hands the window: the device for each button.
+    // What a command line hands the window: the device for each button and
+    // the settings file, absolute.
     void devicesGoToTheirButtons_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("com1");
         QTest::addColumn<QString>("com2");
+        QTest::addColumn<QString>("settings");
+        const QString here = QDir::currentPath() + QLatin1Char('/');
+        const QString absolute = QDir::rootPath() + QStringLiteral("radios/Boat One.json");
         const QString default1 = SerialPortControl::defaultDeviceForPort(1);
         const QString default2 = SerialPortControl::defaultDeviceForPort(2);
-        QTest::newRow("none") << QStringList{} << default1 << default2;
-        QTest::newRow("COM1") << QStringList{"--com1", "/dev/ttyUSB0"} << "/dev/ttyUSB0"
-                              << default2;
+        QTest::newRow("none") << QStringList{} << default1 << default2 << QString();
+        QTest::newRow("COM1") << QStringList{"--com1", "/dev/ttyUSB0"} << "/dev/ttyUSB0" << default2
+                              << QString();
         QTest::newRow("COM2 with =")
-            << QStringList{"--com2=/dev/ttyACM0"} << default1 << "/dev/ttyACM0";
+            << QStringList{"--com2=/dev/ttyACM0"} << default1 << "/dev/ttyACM0" << QString();
         QTest::newRow("both, as Windows names them")
             << QStringList{"--com2", "COM7", "--com1", "COM12"} << "COM12"
-            << "COM7";
+            << "COM7" << QString();
         QTest::newRow("the last one given")
             << QStringList{"--com1", "/dev/ttyS4", "--com1", "/dev/ttyUSB1"} << "/dev/ttyUSB1"
-            << default2;
+            << default2 << QString();
         QTest::newRow("beside the toolkit's option")
             << QStringList{"-platform", "offscreen", "--com1", "/dev/pts/3"} << "/dev/pts/3"
-            << default2;
+            << default2 << QString();
+        QTest::newRow("settings from the working folder")
+            << QStringList{"--settings", "boat.json"} << default1 << default2 << here + "boat.json";
+        QTest::newRow("settings a folder up, with =")
+            << QStringList{"--settings=../fleet/boat.dat"} << default1 << default2
+            << here + "../fleet/boat.dat";
+        QTest::newRow("settings absolute, beside a device")
+            << QStringList{"--com1", "/dev/ttyUSB0", "--settings", absolute} << "/dev/ttyUSB0"
+            << default2 << absolute;
     }
     void devicesGoToTheirButtons() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, com1);
         QFETCH(QString, com2);
+        QFETCH(QString, settings);
         const CommandLine line = readCommandLine(QStringList{QStringLiteral("Veskal")} + arguments);
         QVERIFY(!line.exitStatus);
         QCOMPARE(line.output + line.error, QString());
         QCOMPARE(line.deviceForPort()(1), com1);
         QCOMPARE(line.deviceForPort()(2), com2);
+        QCOMPARE(line.settingsFile, settings);
     }
 
     // --list-ports prints the list as the port layer writes it.

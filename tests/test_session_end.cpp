@@ -4,10 +4,6 @@
 // message box is open at that moment.
 
 #include "form_driver.h"
-
-#include <QtGlobal>
-
-#ifdef Q_OS_UNIX
 #include "pty_peer.h"
 #include "serial_link.h"
 #include "session_end.h"
@@ -146,13 +142,6 @@ private:
     std::unique_ptr<TForm1> form;
     std::unique_ptr<SessionEnd> sessionEnd;
 };
-#else
-class SessionEndTest : public QObject {
-    Q_OBJECT
-private slots:
-    void initTestCase() { QSKIP("the session's end arrives as SIGTERM or SIGHUP only on Unix"); }
-};
-#endif
 
 VESKAL_TEST_MAIN(SessionEndTest)
 #include "test_session_end.moc"

@@ -5,7 +5,9 @@
 # display, and is driven from outside by clicks. No private mount namespace
 # and no root: when this runs as root, the program runs as the unprivileged
 # user nobody (uid 65534), with only its folder and the two pseudo-terminals
-# given to that user.
+# given to that user. Then the same user's settings in a profile elsewhere
+# (--settings boat.json from another working folder): created at the end of
+# the session, read back and kept, refused with a box when it has a typo.
 #
 #   cable.sh <Veskal> <pty_radio> <window.png> <screenshot-dir>
 #
@@ -53,11 +55,17 @@ mkdir -p "$app_dir" "$work/home"
 mkdir -m 700 "$work/runtime"
 cp "$veskal" "$app_dir/Veskal"
 [ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$app_dir" "$work/home" "$work/runtime"
-(cd "$app_dir" && exec "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$work/home" \
-    XDG_RUNTIME_DIR="$work/runtime" ./Veskal --com1 "$com1" --com2 "$com2" \
-    >"$work/veskal.log" 2>&1) &
-app_pid=$!
-pids+=("$app_pid")
+# start_veskal <working folder> <option...>: the program, as that user, from
+# that folder; its process is $app_pid.
+start_veskal() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec "${as_user[@]}" env -u QT_QPA_PLATFORM HOME="$work/home" \
+        XDG_RUNTIME_DIR="$work/runtime" "$app_dir/Veskal" "$@" >"$work/veskal.log" 2>&1) &
+    app_pid=$!
+    pids+=("$app_pid")
+}
+start_veskal "$app_dir" --com1 "$com1" --com2 "$com2"
 
 find_main_window 20 || fail "the main window did not appear: $(cat "$work/veskal.log")"
 xdotool windowfocus --sync "$main_window"
@@ -89,4 +97,60 @@ wait_for_exit 10 Alt+C
 expect_bytes "the settings file" "$app_dir/Veskal.Dat" "$(default_image)"
 [ ${#as_user[@]} -eq 0 ] || [ "$(stat -c %u "$app_dir/Veskal.Dat")" = 65534 ] ||
     fail "the settings file was not written by the unprivileged user"
+
+# Another settings file, named relative to the working folder: a profile,
+# since the name ends in .json. It does not exist yet, so the window opens on
+# the defaults, with the file's name in its title.
+fleet="$work/fleet"
+mkdir -p "$fleet"
+[ ${#as_user[@]} -eq 0 ] || chown 65534:65534 "$fleet"
+saved_dat=$(hex_of "$app_dir/Veskal.Dat")
+profile_title='^boat\.json .+ Veskal Radio$'
+start_veskal "$fleet" --settings boat.json
+find_main_window 20 "$profile_title" ||
+    fail "the window on boat.json did not appear: $(cat "$work/veskal.log")"
+title=$(xdotool getwindowname "$main_window")
+[ "$title" = "boat.json — Veskal Radio" ] || fail "the window's title is \"$title\""
+xdotool windowfocus --sync "$main_window"
+
+# The session ends (SIGTERM) after edits: they are saved into the profile.
+type_edits
+kill -TERM "$app_pid"
+wait_for_exit 10 SIGTERM
+profile="$fleet/boat.json"
+for line in '"format": "Veskal Radio profile",' '"mmsi": "123456789",' \
+    '"channel.3": 156025,' '"mode": "NO DSC AND ATIS",'; do
+    grep -qxF "    $line" "$profile" || fail "the profile lacks the line $line: $(cat "$profile")"
+done
+! grep -q raw-bytes "$profile" || fail "an ordinary profile holds raw bytes: $(cat "$profile")"
+[ ${#as_user[@]} -eq 0 ] || [ "$(stat -c %u "$profile")" = 65534 ] ||
+    fail "the profile was not written by the unprivileged user"
+[ "$(hex_of "$app_dir/Veskal.Dat")" = "$saved_dat" ] || fail "Veskal.Dat changed"
+
+# Read back and closed without edits, it stays as it was, word for word.
+cp "$profile" "$work/boat.saved"
+start_veskal "$fleet" --settings boat.json
+find_main_window 20 "$profile_title" || fail "the window on boat.json did not reappear"
+xdotool windowfocus --sync "$main_window"
+xdotool key --delay 50 alt+c
+wait_for_exit 10 Alt+C
+cmp -s "$profile" "$work/boat.saved" || fail "the profile changed: $(diff "$work/boat.saved" "$profile")"
+
+# A typo in the profile: an error box captioned Veskal, no window, status 1,
+# nothing written.
+sed -i 's/"band"/"bnad"/' "$profile"
+cp "$profile" "$work/boat.saved"
+start_veskal "$fleet" --settings boat.json
+wait_until 20 has_window '^Veskal$' || fail "no error box for the profile: $(cat "$work/veskal.log")"
+no_window "$profile_title" || fail "the window opened on a profile it could not read"
+xdotool windowfocus --sync "$(visible_window '^Veskal$')"
+key Return
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_until 10 exited || fail "the program did not end after the error box"
+status=0
+wait "$app_pid" || status=$?
+[ "$status" -eq 1 ] || fail "the program ended with status $status after the error box"
+cmp -s "$profile" "$work/boat.saved" || fail "the unreadable profile was written"
+[ "$(ls "$fleet")" = boat.json ] || fail "files appeared beside the profile: $(ls "$fleet")"
+[ "$(hex_of "$app_dir/Veskal.Dat")" = "$saved_dat" ] || fail "Veskal.Dat changed"
 echo "PASSED: cable (as $("${as_user[@]}" id -un))"

@@ -101,11 +101,13 @@ no_window() { [ -z "$(visible_window "$1")" ]; }
 
 main_window="" win_x=0 win_y=0 win_width=0 win_height=0
 
-# find_main_window <seconds>: waits for the main window and notes its id,
-# place and size; fails (status 1) when it does not appear in time.
+# find_main_window <seconds> [<title regex>]: waits for the main window and
+# notes its id, place and size; fails (status 1) when it does not appear in
+# time.
 find_main_window() {
-    wait_until "$1" has_window '^Veskal Radio$' || return 1
-    main_window=$(visible_window '^Veskal Radio$')
+    local title=${2:-'^Veskal Radio$'}
+    wait_until "$1" has_window "$title" || return 1
+    main_window=$(visible_window "$title")
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$main_window")"
     win_x=$X win_y=$Y win_width=$WIDTH win_height=$HEIGHT

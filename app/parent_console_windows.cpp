@@ -1,8 +1,5 @@
 #include "parent_console.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
 #include <cstdio>
 #include <windows.h>
 
@@ -23,6 +20,3 @@ void useParentConsole() {
     if (!error)
         std::freopen("CONOUT$", "w", stderr);
 }
-#else
-void useParentConsole() {}
-#endif

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "serial_link.h"
+
+#include <QString>
+
+// COM1 and COM2 mapped to the devices given for them; a port given none
+// opens the system's default device (COM1/COM2 on Windows, /dev/ttyS0 and
+// /dev/ttyS1 elsewhere).
+SerialPortControl::DeviceForPort comPortDevices(const QString& com1Device,
+                                                const QString& com2Device);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "config_image.h"
+#include "profile_fields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// The text profile: the image as UTF-8 JSON for people and for version
+// control. One field per line in the fixed order of profileFields(), after
+// a format name and a version; bytes no field can carry follow under
+// "raw-bytes", so that any 97 bytes come back the same.
+inline constexpr const char* ProfileFormatName = "Veskal Radio profile";
+inline constexpr int ProfileVersion = 1;
+inline constexpr const char* RawBytesKey = "raw-bytes";
+
+// A profile that cannot be read: the key it concerns (empty for a syntax
+// error), its line (1-based) and the problem; what() says all of it, and
+// names the file when one is given.
+class ProfileError : public std::runtime_error {
+public:
+    ProfileError(const QString& key, int line, const QString& problem, const QString& file = {});
+    QString key;
+    int line;
+    QString problem;
+    QString file;
+};
+
+QByteArray writeProfile(const TConfigImage& image);
+// Keys in any order, any blanks, CRLF line ends and a UTF-8 byte-order mark
+// are accepted; an unknown, repeated or missing key, a value of the wrong
+// kind and a value the window would refuse are not. Throws ProfileError.
+TConfigImage readProfile(const QByteArray& text);
+
+// The two forms of a settings file, told apart by content: exactly 97
+// bytes is an image; otherwise a first character `{` (after an optional
+// byte-order mark and blanks) is a profile; anything else is an image.
+enum class SettingsForm { Image, Profile };
+SettingsForm formOfContent(const QByteArray& bytes);
+
+// nullopt, image untouched, when there is no file (as loadSettings). An
+// image fills at most 97 bytes of image, a short one only its own; a
+// profile replaces all of image. Throws std::runtime_error when the file
+// cannot be read and ProfileError (naming the file) for a bad profile.
+std::optional<SettingsForm> loadSettingsFile(const QString& path, TConfigImage& image);
+// Replaces the file with image in the form given, atomically, as the
+// window's own save does.
+void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form);
+// The form a file that does not exist yet is created in: a profile when its
+// name ends in ".json", an image otherwise.
+SettingsForm formForNewFile(const QString& path);

@@ -1,0 +1,489 @@
+// The text profile: every image back byte for byte, the text people read
+// and edit, the profiles refused with their key and line, and the two forms
+// of a settings file on disk.
+
+#include "field_rules.h"
+#include "profile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <initializer_list>
+
+namespace {
+// The image the window saves when it starts without a file and closes.
+TConfigImage ordinaryImage() {
+    TConfigImage image = DefaultImage;
+    image[offs::DscAtisMode] = 3;
+    return image;
+}
+
+TConfigImage patched(TConfigImage image, std::size_t at,
+                     std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes)
+        image[at++] = b;
+    return image;
+}
+
+QByteArray bytesOf(const TConfigImage& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()),
+                      static_cast<qsizetype>(image.size()));
+}
+
+// The keys under "raw-bytes" in a written profile, in order.
+QStringList rawKeys(const QByteArray& text) {
+    QStringList keys;
+    const qsizetype start = text.indexOf("\"raw-bytes\"");
+    if (start < 0)
+        return keys;
+    for (const QByteArray& line : text.mid(start).split('\n').mid(1))
+        if (line.trimmed().startsWith('"'))
+            keys << QString::fromLatin1(line.trimmed().split('"').value(1));
+    return keys;
+}
+
+// An image whose areas are, each at random, bytes the window writes or any
+// bytes at all, so that both kinds meet in one profile.
+TConfigImage randomImage(QRandomGenerator& random) {
+    TConfigImage image;
+    for (auto& b : image)
+        b = static_cast<std::uint8_t>(random.bounded(256));
+    const auto coin = [&] { return random.bounded(2) == 0; };
+    for (std::size_t base : {offs::MMSI, offs::ATIS_MMSI})
+        if (coin()) {
+            std::string digits;
+            for (int k = 0; k < 9; ++k)
+                digits += static_cast<char>('0' + random.bounded(10));
+            saveIdentity(image, base, coin() ? digits : std::string(9, ' '));
+        }
+    for (int i = 0; i < offs::EntryCount; ++i) {
+        if (coin())
+            savePrivateFreq(image, i,
+                            coin() ? std::to_string(LowestFreq + FreqStep * random.bounded(319))
+                                   : std::string(6, ' '));
+        if (coin())
+            savePower(image, i, static_cast<std::uint8_t>(random.bounded(2)));
+    }
+    if (coin())
+        image[offs::BandSelect] = static_cast<std::uint8_t>(random.bounded(9));
+    if (coin())
+        image[offs::PrivateChannel] = static_cast<std::uint8_t>(random.bounded(2));
+    if (coin())
+        image[offs::OptionFlags] &= 0x03;
+    if (coin())
+        image[offs::DscAtisMode] = static_cast<std::uint8_t>(random.bounded(4));
+    if (coin())
+        std::copy(DefaultImage.begin() + offs::Spare, DefaultImage.end(),
+                  image.begin() + offs::Spare);
+    return image;
+}
+
+const QByteArray OrdinaryProfile = R"({
+    "format": "Veskal Radio profile",
+    "version": 1,
+    "mmsi": "211234560",
+    "atis-mmsi": "",
+    "band": "HOLLAND",
+    "private-channel": "Enable",
+    "int-wx": "on",
+    "swap-band": "off",
+    "mode": "DSC ONLY",
+    "channel.1": 155075,
+    "power.1": "High",
+    "channel.2": 155100,
+    "power.2": "High",
+    "channel.3": 156025,
+    "power.3": "Low",
+    "channel.4": null,
+    "power.4": "High",
+    "channel.5": 155175,
+    "power.5": "High",
+    "channel.6": 155200,
+    "power.6": "High",
+    "channel.7": 155225,
+    "power.7": "High",
+    "channel.8": 155250,
+    "power.8": "High",
+    "channel.9": 155275,
+    "power.9": "High",
+    "channel.10": 155300,
+    "power.10": "High",
+    "channel.11": 155325,
+    "power.11": "High",
+    "channel.12": 155350,
+    "power.12": "High",
+    "channel.13": 155375,
+    "power.13": "High",
+    "channel.14": 155400,
+    "power.14": "High",
+    "channel.15": 155425,
+    "power.15": "High",
+    "channel.16": 155450,
+    "power.16": "High",
+    "channel.17": 155475,
+    "power.17": "High",
+    "channel.18": 155500,
+    "power.18": "High",
+    "channel.19": 155525,
+    "power.19": "High",
+    "channel.20": 155550,
+    "power.20": "High"
+}
+)";
+
+TConfigImage ordinaryBoat() {
+    TConfigImage image = ordinaryImage();
+    saveIdentity(image, offs::MMSI, "211234560");
+    saveBandSelect(image, 1);
+    savePrivateChannel(image, 1);
+    saveOptionChoice(image, IntWxBit, 0);
+    saveDscAtisMode(image, 1);
+    savePrivateFreq(image, 2, "156025");
+    savePower(image, 2, 1);
+    savePrivateFreq(image, 3, "      ");
+    return image;
+}
+} // namespace
+
+class TestProfile : public QObject {
+    Q_OBJECT
+private slots:
+    void writesOneFieldPerLineInOrder() {
+        QCOMPARE(writeProfile(ordinaryBoat()), OrdinaryProfile);
+        QCOMPARE(readProfile(OrdinaryProfile), ordinaryBoat());
+    }
+
+    void oddImagesComeBack_data() {
+        QTest::addColumn<TConfigImage>("image");
+        QTest::addColumn<QStringList>("raw"); // the keys under "raw-bytes"
+        const TConfigImage ordinary = ordinaryImage();
+        QTest::newRow("ordinary") << ordinary << QStringList();
+        QTest::newRow("built-in default, mode byte 55") << DefaultImage << QStringList{"mode"};
+        QTest::newRow("all zero (a short file), identities 000000000") << TConfigImage{} << [] {
+            QStringList keys;
+            for (int n = 1; n <= 20; ++n)
+                keys << QStringLiteral("channel.%1").arg(n);
+            return keys << "spare";
+        }();
+        QTest::newRow("identity with hex letters")
+            << patched(ordinary, 0, {0x12, 0xAA, 0xAA, 0xAA, 0xA0}) << QStringList{"mmsi"};
+        QTest::newRow("unset identity, only first byte AA")
+            << patched(ordinary, 5, {0xAA, 0xAA, 0xAA, 0xAA, 0x00}) << QStringList{"atis-mmsi"};
+        QTest::newRow("identity, low nibble of last byte")
+            << patched(ordinary, 0, {0x12, 0x34, 0x56, 0x78, 0x9F}) << QStringList{"mmsi"};
+        QTest::newRow("band 12") << patched(ordinary, 10, {12}) << QStringList{"band"};
+        QTest::newRow("private channel 5")
+            << patched(ordinary, 11, {5}) << QStringList{"private-channel"};
+        QTest::newRow("option bits 2-7")
+            << patched(ordinary, 92, {0xFD}) << QStringList{"option-flags"};
+        QTest::newRow("mode 4") << patched(ordinary, 93, {4}) << QStringList{"mode"};
+        QTest::newRow("power byte 7") << patched(ordinary, 15, {7}) << QStringList{"power.1"};
+        QTest::newRow("unset by first nibble only")
+            << patched(ordinary, 12, {0xA5, 0x00, 0x00}) << QStringList{"channel.1"};
+        QTest::newRow("frequency nibble 15")
+            << patched(ordinary, 88, {0x15, 0x5F, 0x00}) << QStringList{"channel.20"};
+        QTest::newRow("frequency off the step")
+            << patched(ordinary, 16, {0x15, 0x50, 0x80}) << QStringList{"channel.2"};
+        QTest::newRow("spare bytes")
+            << patched(ordinary, 94, {0x00, 0x01, 0xFF}) << QStringList{"spare"};
+        TConfigImage ones;
+        ones.fill(0xFF);
+        QTest::newRow("all FF") << ones << [] {
+            QStringList keys{"mmsi", "atis-mmsi", "band", "private-channel", "mode"};
+            for (int n = 1; n <= 20; ++n)
+                keys << QStringLiteral("channel.%1").arg(n) << QStringLiteral("power.%1").arg(n);
+            return keys << "option-flags"
+                        << "spare";
+        }();
+    }
+    void oddImagesComeBack() {
+        QFETCH(TConfigImage, image);
+        QFETCH(QStringList, raw);
+        const QByteArray text = writeProfile(image);
+        QCOMPARE(rawKeys(text), raw);
+        QCOMPARE(bytesOf(readProfile(text)), bytesOf(image));
+    }
+
+    void randomImagesComeBack() {
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 4000; ++round) {
+            const TConfigImage image = randomImage(random);
+            const QByteArray text = writeProfile(image);
+            TConfigImage back{};
+            try {
+                back = readProfile(text);
+            } catch (const ProfileError& e) {
+                QFAIL(qPrintable(
+                    QStringLiteral("round %1: %2\n%3")
+                        .arg(round)
+                        .arg(QString::fromStdString(e.what()), QString::fromUtf8(text))));
+            }
+            if (back != image)
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 came back as %3")
+                                     .arg(round)
+                                     .arg(QString::fromLatin1(bytesOf(image).toHex()),
+                                          QString::fromLatin1(bytesOf(back).toHex()))));
+        }
+    }
+
+    void readsWhatEditorsMake_data() {
+        QTest::addColumn<QByteArray>("text");
+        QByteArray crlf = OrdinaryProfile;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("CRLF") << crlf;
+        QTest::newRow("byte-order mark, CRLF") << QByteArray("\xEF\xBB\xBF") + crlf;
+        QList<QByteArray> lines = OrdinaryProfile.trimmed().split('\n');
+        QList<QByteArray> members = lines.mid(1, lines.size() - 2);
+        for (QByteArray& m : members)
+            if (m.endsWith(','))
+                m.chop(1);
+        std::reverse(members.begin(), members.end());
+        QTest::newRow("keys reversed") << "{" + members.join(",") + "}";
+        QTest::newRow("blanks and words in any case")
+            << QByteArray(OrdinaryProfile)
+                   .replace("\"band\": \"HOLLAND\"", "\t\"band\"  :\n  \"holland\"  ")
+                   .replace("\"power.3\": \"Low\"", "\"power.3\":\"LOW\"")
+                   .replace("\"int-wx\": \"on\"", "\"int-wx\": \"ON\"");
+    }
+    void readsWhatEditorsMake() {
+        QFETCH(QByteArray, text);
+        QCOMPARE(bytesOf(readProfile(text)), bytesOf(ordinaryBoat()));
+    }
+
+    void refusesBadProfiles_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("problem");
+        const auto edit = [](const char* from, const char* to) {
+            QByteArray text = OrdinaryProfile;
+            Q_ASSERT(text.contains(from));
+            return text.replace(from, to);
+        };
+        const auto withRaw = [](const char* raw) {
+            QByteArray text = OrdinaryProfile;
+            return text.replace("\"power.20\": \"High\"\n",
+                                QByteArray("\"power.20\": \"High\",\n    \"raw-bytes\": {\n") +
+                                    raw + "\n    }\n");
+        };
+        QTest::newRow("misspelt key")
+            << edit("\"mmsi\"", "\"msi\"") << "msi" << 4 << "is not a key of a profile";
+        QTest::newRow("missing key")
+            << edit("    \"power.20\": \"High\"\n", "")
+                   .replace("\"channel.20\": 155550,", "\"channel.20\": 155550")
+            << "power.20" << 50 << "is missing";
+        QTest::newRow("key twice")
+            << edit("\"atis-mmsi\"", "\"mmsi\"") << "mmsi" << 5 << "appears twice";
+        QTest::newRow("frequency as a string")
+            << edit("156025,", "\"156025\",") << "channel.3" << 15
+            << "must be a whole number of kHz, or null when unset";
+        QTest::newRow("frequency with a fraction")
+            << edit("156025,", "156025.5,") << "channel.3" << 15
+            << "must be a whole number of kHz, or null when unset";
+        QTest::newRow("identity as a number") << edit("\"211234560\"", "211234560") << "mmsi" << 4
+                                              << "must be a string of 9 digits, or \"\" when unset";
+        QTest::newRow("identity of five digits")
+            << edit("\"211234560\"", "\"21123\"") << "mmsi" << 4 << IdentityMessage;
+        QTest::newRow("identity with a letter")
+            << edit("\"211234560\"", "\"21123456X\"") << "mmsi" << 4 << IdentityMessage;
+        QTest::newRow("off the step")
+            << edit("156025,", "155090,") << "channel.3" << 15 << FreqStepMessage;
+        QTest::newRow("out of range")
+            << edit("156025,", "163050,") << "channel.3" << 15 << FreqRangeMessage;
+        QTest::newRow("no such band")
+            << edit("\"HOLLAND\"", "\"HOLAND\"") << "band" << 6
+            << "must be one of \"INT\", \"HOLLAND\", \"USA\", \"UK\", \"BELGIUM\", \"NORWAY\", "
+               "\"SWEDEN\", \"DENMARK\", \"FINLAND\"";
+        QTest::newRow("no such power")
+            << edit("\"Low\"", "\"Medium\"") << "power.3" << 16 << "must be \"Low\" or \"High\"";
+        QTest::newRow("option as true") << edit("\"int-wx\": \"on\"", "\"int-wx\": true")
+                                        << "int-wx" << 8 << "must be a string";
+        QTest::newRow("later version") << edit("\"version\": 1", "\"version\": 2") << "version" << 3
+                                       << "is 2, from a later release; this one reads version 1";
+        QTest::newRow("other format") << edit("Veskal Radio profile", "something else") << "format"
+                                      << 2 << "must be \"Veskal Radio profile\"";
+        QTest::newRow("missing comma")
+            << edit("\"DSC ONLY\",", "\"DSC ONLY\"") << QString() << 11 << "unterminated object";
+        QTest::newRow("not an object")
+            << QByteArray("[1]") << QString() << 1 << "a profile is one object, { ... }";
+        QTest::newRow("bytes the value does not show")
+            << withRaw("        \"band\": \"0C\"") << "band" << 6
+            << "does not match its bytes under \"raw-bytes\", which show \"FINLAND\"";
+        QTest::newRow("option against the option byte")
+            << withRaw("        \"option-flags\": \"FC\"") << "int-wx" << 8
+            << "does not match its bytes under \"raw-bytes\", which show \"off\"";
+        QTest::newRow("unknown byte area")
+            << withRaw("        \"checksum\": \"00\"") << "raw-bytes.checksum" << 52
+            << "is not a byte area of a profile";
+        QTest::newRow("short raw bytes")
+            << withRaw("        \"spare\": \"0000\"") << "raw-bytes.spare" << 52
+            << "must be 3 bytes in hexadecimal";
+        QTest::newRow("raw bytes not hex")
+            << withRaw("        \"spare\": \"00GG00\"") << "raw-bytes.spare" << 52
+            << "must be 3 bytes in hexadecimal";
+    }
+    void refusesBadProfiles() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, key);
+        QFETCH(int, line);
+        QFETCH(QString, problem);
+        try {
+            readProfile(text);
+            QFAIL("the profile was read");
+        } catch (const ProfileError& e) {
+            QCOMPARE(e.key, key);
+            QCOMPARE(e.line, line);
+            QCOMPARE(e.problem, problem);
+            QVERIFY(QString::fromStdString(e.what()).contains(QStringLiteral("line %1").arg(line),
+                                                              Qt::CaseInsensitive));
+        }
+    }
+
+    void formOfContent_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("97 bytes starting with {") << "{" + QByteArray(96, ' ') << false;
+        QTest::newRow("profile") << QByteArray("{}") << true;
+        QTest::newRow("byte-order mark and blanks") << QByteArray("\xEF\xBB\xBF \r\n\t{") << true;
+        QTest::newRow("short image") << QByteArray::fromHex("AAAAAAAAA0") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("text, not an object") << QByteArray("[]") << false;
+    }
+    void formOfContent() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, profile);
+        QCOMPARE(::formOfContent(bytes) == SettingsForm::Profile, profile);
+    }
+
+    void settingsFilesOnDisk() {
+        QTemporaryDir dir;
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        TConfigImage image{};
+        QCOMPARE(loadSettingsFile(dir.filePath("none.json"), image), std::nullopt);
+        QCOMPARE(image, TConfigImage{});
+
+        write("boat.json", "\xEF\xBB\xBF" + OrdinaryProfile);
+        QCOMPARE(loadSettingsFile(dir.filePath("boat.json"), image), SettingsForm::Profile);
+        QCOMPARE(image, ordinaryBoat());
+
+        // Named like a profile, read as the image it holds: the content decides.
+        write("short.json", QByteArray::fromHex("0011223344"));
+        TConfigImage shortImage{};
+        QCOMPARE(loadSettingsFile(dir.filePath("short.json"), shortImage), SettingsForm::Image);
+        QCOMPARE(bytesOf(shortImage), QByteArray::fromHex("0011223344") + QByteArray(92, 0));
+
+        write("long.dat", bytesOf(ordinaryBoat()) + QByteArray(103, '\x7F'));
+        QCOMPARE(loadSettingsFile(dir.filePath("long.dat"), image), SettingsForm::Image);
+        QCOMPARE(image, ordinaryBoat());
+
+        write("bad.dat", QByteArray(OrdinaryProfile).replace("\"band\"", "\"bnad\""));
+        TConfigImage kept = DefaultImage;
+        try {
+            loadSettingsFile(dir.filePath("bad.dat"), kept);
+            QFAIL("the bad profile was read");
+        } catch (const ProfileError& e) {
+            QCOMPARE(e.file, dir.filePath("bad.dat"));
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QStringLiteral("File \"%1\", line 6, key \"bnad\": is not a key of a profile")
+                         .arg(dir.filePath("bad.dat")));
+        }
+        QCOMPARE(kept, DefaultImage);
+
+        saveSettingsFile(dir.filePath("out.json"), ordinaryBoat(), SettingsForm::Profile);
+        saveSettingsFile(dir.filePath("out.dat"), ordinaryBoat(), SettingsForm::Image);
+        QFile profile(dir.filePath("out.json"));
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QCOMPARE(profile.readAll(), OrdinaryProfile);
+        QFile raw(dir.filePath("out.dat"));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QCOMPARE(raw.readAll(), bytesOf(ordinaryBoat()));
+
+        QCOMPARE(formForNewFile(dir.filePath("new.json")), SettingsForm::Profile);
+        QCOMPARE(formForNewFile(dir.filePath("new.Dat")), SettingsForm::Image);
+        QCOMPARE(formForNewFile(dir.filePath("json")), SettingsForm::Image);
+    }
+
+    void setFields_data() {
+        QTest::addColumn<QString>("assignment");
+        QTest::addColumn<QString>("problem");    // empty: accepted
+        QTest::addColumn<QByteArray>("changed"); // "offset:hex" of the bytes written
+        QTest::newRow("mmsi") << "mmsi=211234560" << QString() << QByteArray("0:2112345600");
+        QTest::newRow("mmsi unset") << "mmsi=" << QString() << QByteArray("0:AAAAAAAAA0");
+        QTest::newRow("mmsi short") << "mmsi=21123" << IdentityMessage << QByteArray();
+        QTest::newRow("atis letters") << "atis-mmsi=2112345X0" << IdentityMessage << QByteArray();
+        QTest::newRow("band") << "band=HOLLAND" << QString() << QByteArray("10:01");
+        QTest::newRow("band lower case") << "band=finland" << QString() << QByteArray("10:08");
+        QTest::newRow("channel") << "channel.3=156025" << QString() << QByteArray("20:156025");
+        QTest::newRow("channel unset") << "channel.20=" << QString() << QByteArray("88:AAAAAA");
+        QTest::newRow("channel short") << "channel.3=1560" << FreqMessage << QByteArray();
+        QTest::newRow("channel off step") << "channel.3=156030" << FreqStepMessage << QByteArray();
+        QTest::newRow("channel seven digits")
+            << "channel.3=1560250" << FreqRangeMessage << QByteArray();
+        QTest::newRow("channel 21")
+            << "channel.21=156025" << QString("no such key") << QByteArray();
+        QTest::newRow("power") << "power.3=Low" << QString() << QByteArray("23:01");
+        QTest::newRow("power bad")
+            << "power.3=1" << QString("must be \"Low\" or \"High\"") << QByteArray();
+        QTest::newRow("swap") << "swap-band=on" << QString() << QByteArray("92:02");
+        QTest::newRow("mode") << "mode=ATIS ONLY" << QString() << QByteArray("93:02");
+        QTest::newRow("private") << "private-channel=Enable" << QString() << QByteArray("11:01");
+    }
+    void setFields() {
+        QFETCH(QString, assignment);
+        QFETCH(QString, problem);
+        QFETCH(QByteArray, changed);
+        TConfigImage image{};
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        const auto result = applyFieldValue(image, assignment.left(eq), assignment.mid(eq + 1));
+        if (!problem.isEmpty()) {
+            QVERIFY(result.has_value());
+            QVERIFY2(result->startsWith(problem), qPrintable(*result));
+            QCOMPARE(image, TConfigImage{});
+            return;
+        }
+        QCOMPARE(result, std::nullopt);
+        const QList<QByteArray> parts = changed.split(':');
+        const TConfigImage expected = [&] {
+            TConfigImage e{};
+            const QByteArray bytes = QByteArray::fromHex(parts[1]);
+            std::copy(bytes.begin(), bytes.end(), e.begin() + parts[0].toInt());
+            return e;
+        }();
+        QCOMPARE(bytesOf(image).toHex(), bytesOf(expected).toHex());
+        // What was set reads back as the same text.
+        QCOMPARE(fieldValueText(image, assignment.left(eq)).toUpper(),
+                 assignment.mid(eq + 1).toUpper());
+    }
+
+    void differencesByName() {
+        TConfigImage a = ordinaryBoat();
+        TConfigImage b = a;
+        QVERIFY(differences(a, b).isEmpty());
+        saveIdentity(b, offs::ATIS_MMSI, "244123456");
+        savePower(b, 2, 7); // shown as Low on both sides
+        b[offs::OptionFlags] |= 0x80;
+        b[offs::Spare + 2] = 0;
+        const QList<FieldDifference> found = differences(a, b);
+        QCOMPARE(found.size(), 4);
+        QCOMPARE(found[0].key, "atis-mmsi");
+        QCOMPARE(found[0].first, "");
+        QCOMPARE(found[0].second, "244123456");
+        QCOMPARE(found[1].key, "power.3");
+        QCOMPARE(found[1].first, "Low (bytes 01)");
+        QCOMPARE(found[1].second, "Low (bytes 07)");
+        QCOMPARE(found[2].key, "option-flags");
+        QCOMPARE(found[2].first, "01");
+        QCOMPARE(found[2].second, "81");
+        QCOMPARE(found[3].key, "spare");
+        QCOMPARE(found[3].second, "555500");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "test_profile.moc"

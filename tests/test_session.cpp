@@ -1,0 +1,79 @@
+// The session steps of the core that need no port: where the image comes
+// from and what start-up makes of it.
+
+#include "session.h"
+#include "settings_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TConfigImage)
+
+namespace {
+TConfigImage withBytes(TConfigImage image, std::initializer_list<std::pair<int, int>> bytes) {
+    for (const auto& [at, value] : bytes)
+        image[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value);
+    return image;
+}
+
+// The power byte of each entry.
+int power(int entry) {
+    return static_cast<int>(entryOffset(entry) + offs::EntryPower);
+}
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void normalisedAtStart_data() {
+        QTest::addColumn<TConfigImage>("image");
+        QTest::addColumn<TConfigImage>("expected");
+        QTest::newRow("default: the mode byte 0x55 becomes 3")
+            << DefaultImage << withBytes(DefaultImage, {{93, 3}});
+        // Private channel 5, flags and entries 5-19 stay out of range.
+        const TConfigImage damaged = withBytes(DefaultImage, {{10, 12},
+                                                              {11, 5},
+                                                              {92, 0xFF},
+                                                              {93, 2},
+                                                              {power(0), 7},
+                                                              {power(4), 0x80},
+                                                              {power(5), 9},
+                                                              {power(19), 2}});
+        QTest::newRow("band 12, power 7 and 0x80 in entries 0-4")
+            << damaged << withBytes(damaged, {{10, 8}, {power(0), 1}, {power(4), 1}});
+        const TConfigImage inRange = withBytes(
+            TConfigImage{}, {{10, 8}, {93, 3}, {power(1), 1}, {94, 0x77}, {95, 0x88}, {96, 0x99}});
+        QTest::newRow("in range: unchanged, zero power stays 0") << inRange << inRange;
+        QTest::newRow("mode 4") << withBytes(TConfigImage{}, {{93, 4}})
+                                << withBytes(TConfigImage{}, {{93, 3}});
+    }
+    void normalisedAtStart() {
+        QFETCH(TConfigImage, image);
+        QFETCH(TConfigImage, expected);
+        QCOMPARE(::normalisedAtStart(image), expected);
+    }
+
+    // A missing file gives the default image; a short file fills only its
+    // own bytes over what the image held.
+    void loadSettingsOrDefault() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Veskal.Dat"));
+        TConfigImage image{};
+        ::loadSettingsOrDefault(path, image);
+        QCOMPARE(image, DefaultImage);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("1234"));
+        file.close();
+        image.fill(0x5A);
+        ::loadSettingsOrDefault(path, image);
+        TConfigImage expected;
+        expected.fill(0x5A);
+        QCOMPARE(image, withBytes(expected, {{0, 0x12}, {1, 0x34}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"
