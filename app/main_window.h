@@ -18,6 +18,7 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 class QRadioButton;
+class SendNote;
 class SerialPortControl;
 
 // The one window of the program: every setting of the radio, filled from
@@ -136,4 +137,6 @@ private:
     QString settingsFile_;
     SettingsForm settingsForm_ = SettingsForm::Image;
     bool started_ = true;
+    // Made at the first Send that went through.
+    SendNote* sendNote_ = nullptr;
 };

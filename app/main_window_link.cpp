@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "config_image.h"
+#include "send_note.h"
 #include "serial_link.h"
 #include "session.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolTip>
 
 namespace {
 // Enables the port group again however Send ends, and gives the focus back
@@ -35,8 +35,10 @@ private:
     QPointer<QWidget> focus_;
 };
 
-// Fills a port button's tooltip with its device each time the tooltip is
-// asked for, so that it also names a cable plugged in after start-up.
+// Fills a port button's tooltip and accessible description with its device
+// when they are about to be read: the tooltip about to show, or the button
+// taking the focus, which is when a screen reader reads its description. So
+// both also name a cable plugged in after start-up.
 class PortTip : public QObject {
 public:
     PortTip(QRadioButton* button, int port, const SerialPortControl* control)
@@ -46,8 +48,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_ && event->type() == QEvent::ToolTip)
-            button_->setToolTip(control_->deviceSummaryForPort(port_));
+        if (watched != button_)
+            return false;
+        switch (event->type()) {
+        case QEvent::ToolTip:
+        case QEvent::FocusIn: {
+            const QString summary = control_->deviceSummaryForPort(port_);
+            button_->setToolTip(summary);
+            button_->setAccessibleDescription(summary);
+            break;
+        }
+        default:
+            break;
+        }
         return false; // the button shows the tooltip itself
     }
 
@@ -84,15 +97,16 @@ void TForm1::BitBtn2Click() {
         Box232->setEnabled(false);
         sendImage(*Com232Port, ConfigImage, TxBuffer);
     }
-    // Once the focus is back: its return would take the note down at once.
+    // Only a Send that went through gets here: a failed one shows its error box alone.
     showSendNote();
 }
 
-// A note beside Send that goes by itself. It says no more than is known: the
+// A note below Send that goes by itself. It says no more than is known: the
 // bytes were handed to the port; the radio never answers.
 void TForm1::showSendNote() {
     const QString note = QStringLiteral("%1 bytes handed to %2")
                              .arg(QString::number(TxBuffer.size()), Com232Port->describePort());
-    QToolTip::showText(BitBtn2->mapToGlobal(QPoint(0, BitBtn2->height())), note, BitBtn2, {},
-                       SendNoteMs);
+    if (sendNote_ == nullptr)
+        sendNote_ = new SendNote(BitBtn2);
+    sendNote_->showFor(note, SendNoteMs);
 }

@@ -8,11 +8,13 @@
 #include <exception>
 
 void loadSettingsOrDefault(const QString& path, TConfigImage& image) {
+    removeStaleTemporaryFiles(path);
     if (!loadSettings(path, image))
         image = DefaultImage;
 }
 
 SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image) {
+    removeStaleTemporaryFiles(path);
     if (const auto form = loadSettingsFile(path, image))
         return *form;
     image = DefaultImage;

@@ -15,7 +15,8 @@ class SerialPortControl;
 // makes of it, Send, and the close that saves it.
 
 // Fills image from the settings file at path, or copies DefaultImage into it
-// when there is none. Throws std::runtime_error, image untouched, when the
+// when there is none. What a killed save left beside the file is removed
+// first (removeStaleTemporaryFiles). Throws std::runtime_error, image untouched, when the
 // file exists but cannot be read.
 void loadSettingsOrDefault(const QString& path, TConfigImage& image);
 

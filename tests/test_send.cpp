@@ -10,12 +10,17 @@
 #include "serial_link.h"
 #include "test_support.h"
 
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 QByteArray hex(const char* text) {
@@ -28,6 +33,44 @@ QByteArray frameOf(const TConfigImage& image) {
     frame.append(2, '\0');
     return frame;
 }
+
+// The note a Send leaves: a window of its own, drawn as a tooltip.
+QLabel* shownNote() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::ToolTip)
+            if (auto* label = qobject_cast<QLabel*>(w))
+                return label;
+    return nullptr;
+}
+
+QString noteText() {
+    const QLabel* note = shownNote();
+    return note ? note->text() : QString();
+}
+
+// What a screen reader reads as a control's description.
+QString descriptionOf(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Description) : QString();
+}
+
+// Calls back for every widget about to be shown, anywhere in the program.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void(QObject*)> seen) : seen_(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            seen_(object);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> seen_;
+};
 
 // Records the port group's enabled state each time it changes.
 class EnabledWatch : public QObject {
@@ -184,7 +227,7 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(watch.changes, (QList<bool>{false, true}));
         QVERIFY(!form->Com232Port->PortOpen());
-        QVERIFY(!QToolTip::isVisible()); // the error box says it all
+        QCOMPARE(shownNote(), nullptr); // the error box says it all
 
         // COM2 and Send still answer the mouse.
         QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
@@ -259,14 +302,10 @@ private slots:
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
 
         QCOMPARE(com1->read(98), frameOf(ConfigImage));
-        QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(),
-                 QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath()));
-        QWidget* note = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowType() == Qt::ToolTip)
-                note = w;
+        QWidget* note = shownNote();
         QVERIFY(note != nullptr);
+        QCOMPARE(noteText(),
+                 QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath()));
         const QRect send(form->BitBtn2->mapToGlobal(QPoint(0, 0)), form->BitBtn2->size());
         QVERIFY2(note->geometry().top() >= send.bottom() &&
                      note->geometry().top() < send.bottom() + 40 &&
@@ -279,7 +318,7 @@ private slots:
         QCOMPARE(form->BitBtn2->geometry(), QRect(6, 96, 75, 41));
 
         // Goes by itself after a few seconds.
-        QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 10000));
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
     }
 
@@ -289,10 +328,87 @@ private slots:
         form->BitBtn2->setFocus();
         QTest::keyClick(form->BitBtn2, Qt::Key_Space);
         QCOMPARE(com2->read(98), frameOf(ConfigImage));
-        QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(),
+        QCOMPARE(noteText(),
                  QStringLiteral("98 bytes handed to COM2 (%1)").arg(com2->devicePath()));
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // The note stays its four seconds wherever the pointer goes, and a
+    // screen reader finds its text as Send's description meanwhile.
+    void theNoteStaysWhileThePointerMovesAway() {
+        QElapsedTimer sent;
+        sent.start();
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        const QString text = QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath());
+        QCOMPARE(noteText(), text);
+        QCOMPARE(descriptionOf(form->BitBtn2), text);
+
+        // Toward COM2, then across the window to its far corner.
+        QTest::mouseMove(form.get(), form->RadioButton2->mapTo(form.get(), QPoint(10, 8)));
+        QTest::qWait(100);
+        QTest::mouseMove(form.get(), QPoint(10, form->height() - 10));
+        QTest::qWait(1500); // a tooltip would have gone 0.3 s after the pointer left
+        QCOMPARE(noteText(), text);
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+        QCOMPARE(QApplication::activeWindow(), form.get());
+
+        QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 10000));
+        QVERIFY2(sent.elapsed() >= 4000, qPrintable(QString::number(sent.elapsed())));
+        QCOMPARE(descriptionOf(form->BitBtn2), QString());
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // A key ends the note at once (a modifier alone does not); a new Send
+    // starts its four seconds again.
+    void aKeyEndsTheNoteAndANewSendRestartsIt() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(shownNote() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+        QVERIFY(shownNote() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 1000));
+        QCOMPARE(descriptionOf(form->BitBtn2), QString());
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::qWait(2500);
+        QVERIFY(shownNote() != nullptr);
+        QElapsedTimer again;
+        again.start();
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 10000));
+        QVERIFY2(again.elapsed() >= 3900, qPrintable(QString::number(again.elapsed())));
+        QCOMPARE(com1->read(3 * 98).size(), 3 * 98);
+
+        // Nor does it outlive its window.
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(shownNote() != nullptr);
+        form->hide();
+        QCOMPARE(shownNote(), nullptr);
+    }
+
+    // A Send that fails shows its error box and nothing else: the note of
+    // the Send before it goes.
+    void aFailedSendTakesTheEarlierNoteDown() {
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(shownNote() != nullptr);
+        com1Device = folder->dir.filePath(QStringLiteral("ttyS0"));
+        BoxCatcher boxes;
+        // Looked at as the box shows.
+        std::optional<bool> noteWithTheBox;
+        ShowWatch watch([&](QObject* shown) {
+            if (qobject_cast<QMessageBox*>(shown))
+                noteWithTheBox = shownNote() != nullptr;
+        });
+
+        form->BitBtn2->animateClick(); // as a screen reader presses it: no key, no mouse
+
+        QVERIFY(boxes.waitFor(1));
+        QVERIFY(noteWithTheBox.has_value());
+        QVERIFY(!*noteWithTheBox);
+        QCOMPARE(shownNote(), nullptr);
+        QCOMPARE(descriptionOf(form->BitBtn2), QString());
     }
 
     // Resting the mouse on COM1 or COM2 shows the device it opens, with
@@ -317,17 +433,28 @@ private slots:
             const bool gone = QTest::qWaitFor([] { return !QToolTip::isVisible(); });
             return gone ? text : QStringLiteral("(the tooltip stayed up)");
         };
+        // A screen reader reads the same as a button's description when the
+        // button takes the focus.
+        const auto describedOnFocus = [this](QWidget* button) {
+            form->BitBtn3->setFocus(Qt::TabFocusReason);
+            button->setFocus(Qt::TabFocusReason);
+            return descriptionOf(button);
+        };
+        const QString com2Summary = QStringLiteral("%1: FT232R USB UART").arg(com2->devicePath());
+        QCOMPARE(describedOnFocus(form->RadioButton1), SerialPortControl::defaultDeviceForPort(1));
+        QCOMPARE(describedOnFocus(form->RadioButton2), com2Summary);
         QCOMPARE(tipOver(form->RadioButton1), SerialPortControl::defaultDeviceForPort(1));
-        QCOMPARE(tipOver(form->RadioButton2),
-                 QStringLiteral("%1: FT232R USB UART").arg(com2->devicePath()));
+        QCOMPARE(tipOver(form->RadioButton2), com2Summary);
         // A cable plugged in later is named the next time.
         machinePorts = {{SerialPortControl::defaultDeviceForPort(1),
                          QStringLiteral("16550A UART"),
                          {},
                          {},
                          {}}};
-        QCOMPARE(tipOver(form->RadioButton1),
-                 SerialPortControl::defaultDeviceForPort(1) + QStringLiteral(": 16550A UART"));
+        const QString com1Summary =
+            SerialPortControl::defaultDeviceForPort(1) + QStringLiteral(": 16550A UART");
+        QCOMPARE(describedOnFocus(form->RadioButton1), com1Summary);
+        QCOMPARE(tipOver(form->RadioButton1), com1Summary);
         QCOMPARE(form->RadioButton1->text(), QStringLiteral("COM1"));
         QCOMPARE(form->RadioButton2->geometry(), QRect(8, 48, 65, 17));
 

@@ -133,6 +133,19 @@ private slots:
         QCOMPARE(saved.mid(94), longFile.mid(94, 3));
     }
 
+    // A save killed just before it renamed its temporary file left one
+    // behind; the next start removes it and loads the settings file itself.
+    void startRemovesAKilledSavesTemporaryFile() {
+        ExeFolder folder;
+        const QByteArray file = QByteArray::fromHex("12345678901234567890");
+        writeFile(folder.datPath(), file);
+        writeFile(folder.datPath() + QStringLiteral(".QwErTy"), QByteArray(97, 0x44));
+        auto form = startWindow(folder);
+        QCOMPARE(imageBytes().left(10), file);
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Veskal.Dat"});
+    }
+
     void settingsFileIsBesideTheExecutableNotInTheWorkingDirectory() {
         ExeFolder folder, elsewhere;
         writeFile(elsewhere.datPath(), QByteArray(97, 0x11));

@@ -17,7 +17,6 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/resource.h>
 #endif
 
@@ -85,20 +84,15 @@ struct ExeFolder {
 
 #ifdef Q_OS_UNIX
 // Runs action with the process's file-size limit lowered to limitBytes, so
-// that a write beyond it fails (with EFBIG, SIGXFSZ being ignored meanwhile)
-// as it would on a full disk; the limit and the signal's handler are put back
-// before its result is returned.
+// that a write beyond it fails as it would on a full disk; the limit is put
+// back before its result is returned. SIGXFSZ keeps the handling the program
+// gives it: a save that let it through would end the test.
 template <typename Action> auto withFileSizeLimit(rlim_t limitBytes, Action&& action) {
     struct Restore {
         rlimit saved{};
-        void (*oldHandler)(int) = nullptr;
-        ~Restore() {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
-        }
+        ~Restore() { setrlimit(RLIMIT_FSIZE, &saved); }
     } restore;
     getrlimit(RLIMIT_FSIZE, &restore.saved);
-    restore.oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit lowered = restore.saved;
     lowered.rlim_cur = limitBytes;
     setrlimit(RLIMIT_FSIZE, &lowered);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+// A note that stays below a button for a set time, whatever the pointer
+// does: a window drawn as a tooltip that takes neither the focus nor the
+// activation, and is not a dialog. A key press ends it early, and so does
+// the button being pressed again, which may show a new note with its time
+// anew. While it is up, its text is also the button's accessible
+// description, so screen readers get it too.
+class SendNote : public QLabel {
+    Q_OBJECT
+public:
+    // The note belongs to the anchor's window and goes with it.
+    explicit SendNote(QAbstractButton* anchor);
+
+    void showFor(const QString& text, int milliseconds);
+    void end();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    QPointer<QAbstractButton> anchor_;
+    QTimer timer_;
+};

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where saving a file differs between Unix and Windows: one source file per
+// system, chosen in CMake.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+// While one lives, a write beyond the process's file-size limit fails with
+// an error ("File too large") instead of ending the program (SIGXFSZ on
+// Unix); the signal's earlier handling is put back when it goes. Nothing to
+// do on Windows, which has no such limit.
+class FileSizeLimitAsError {
+public:
+    FileSizeLimitAsError();
+    ~FileSizeLimitAsError();
+    FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+    FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+
+private:
+    void* saved_ = nullptr;
+};
+
+// Writes bytes over the existing file at path without ever emptying it: the
+// bytes are written over the old ones from offset 0 in one write, the file is
+// then cut to their length if it was longer, and flushed to the disk before
+// this returns. A failure anywhere leaves the first bytes.size() bytes old or
+// new, never a mix and never an empty file. Throws std::runtime_error
+// ("Cannot create file" when it cannot be opened, "Cannot write file" after).
+// Returns false, touching nothing, where the system offers no such write
+// (Windows: a folder that refuses new files refuses the save).
+bool writeFileInPlace(const QString& path, const QByteArray& bytes);
+
+// Whether the file belongs to the user running the program (on Windows: any
+// file the user may remove).
+bool ownedByUser(const QFileInfo& file);

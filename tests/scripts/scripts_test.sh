@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The helper scripts a new user meets first, run on small fixtures:
+# - skip_reasons groups the skipped tests and cases under each reason once;
+# - run stops before installing or building when there is no display, and
+#   says how to get one.
+#
+#   scripts_test.sh <the project's scripts folder>
+set -euo pipefail
+scripts=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# ------------------------------------------------------------------ skip_reasons
+# ctest's console and LastTest.log, cut down: two tests skipped whole for one
+# long reason and one without a reason, a test program with cases skipped
+# for that same reason (two data rows of one function) and for another, and
+# a passing test that skipped nothing.
+long="the Windows build was skipped: no static Qt for Windows: neither a prebuilt one nor a cached one; scripts/windows builds it (about 30 minutes)"
+cat >"$work/console.log" <<TEXT
+Test project /build
+      Start  1: windows_build
+1/5 Test  #1: windows_build ....................***Skipped   0.50 sec
+      Start  2: test_image
+2/5 Test  #2: test_image .......................   Passed    0.05 sec
+3/5 Test  #3: windows_test_startup .............***Skipped   0.02 sec
+4/5 Test  #4: test_startup .....................   Passed    0.21 sec
+5/5 Test  #5: desktop_entry ....................***Skipped   0.01 sec
+TEXT
+output() { # name, then the lines of its output
+    local name=$1 n=$2
+    shift 2
+    printf '%s/5 Testing: %s\n%s/5 Test: %s\nCommand: "%s"\nOutput:\n' "$n" "$name" "$n" "$name" "$name"
+    echo "----------------------------------------------------------"
+    printf '%s\n' "$@"
+    printf '<end of output>\nTest time =   0.05 sec\n'
+    echo "----------------------------------------------------------"
+}
+{
+    echo "Start testing: Dec 15 14:10 UTC"
+    output windows_build 1 "== building" "SKIPPED: $long"
+    output test_image 2 "PASS   : TestImage::defaults()"
+    output windows_test_startup 3 "SKIPPED: $long"
+    output test_startup 4 \
+        "PASS   : TestStartup::initTestCase()" \
+        "SKIP   : TestStartup::save(closed folder) $long" \
+        "   Loc: [/src/tests/test_startup.cpp(145)]" \
+        "SKIP   : TestStartup::save(open folder) $long" \
+        "   Loc: [/src/tests/test_startup.cpp(145)]" \
+        "SKIP   : TestStartup::proc() /proc is Linux's" \
+        "   Loc: [/src/tests/test_startup.cpp(228)]" \
+        "SKIP   : TestStartup::limit(one row) $long" \
+        "PASS   : TestStartup::cleanupTestCase()"
+    output desktop_entry 5 "validating"
+} >"$work/LastTest.log"
+cat >"$work/expected" <<TEXT
+
+Skipped, and why:
+  $long
+    windows_build
+    windows_test_startup
+    test_startup: TestStartup::save() (2 data rows)
+    test_startup: TestStartup::limit(one row)
+  no reason given (see build/Testing/Temporary/LastTest.log)
+    desktop_entry
+  /proc is Linux's
+    test_startup: TestStartup::proc()
+TEXT
+"$scripts/skip_reasons" "$work/console.log" "$work/LastTest.log" >"$work/said"
+diff -u "$work/expected" "$work/said" || fail "skip_reasons: the grouped list differs (above)"
+[ "$(grep -cF "$long" "$work/said")" -eq 1 ] || fail "skip_reasons: the long reason is repeated"
+
+# Nothing skipped: nothing said.
+sed -i 's/\*\*\*Skipped/   Passed /' "$work/console.log"
+sed -i '/^SKIP/d' "$work/LastTest.log"
+[ -z "$("$scripts/skip_reasons" "$work/console.log" "$work/LastTest.log")" ] ||
+    fail "skip_reasons: spoke with nothing skipped"
+
+# ------------------------------------------------------------------ run
+# A copy of run beside stand-ins for deps, build and the program, which only
+# note that they ran.
+mkdir -p "$work/tree/scripts" "$work/tree/build/app"
+cp "$scripts/run" "$work/tree/scripts/run"
+for step in scripts/deps scripts/build build/app/Veskal; do
+    printf '#!/bin/sh\necho %s >>"%s/ran"\n' "$step" "$work/tree" >"$work/tree/$step"
+    chmod +x "$work/tree/$step"
+done
+# Environment | status | steps that ran | a line of what it says
+cases=(
+    "|1||xvfb-run -a scripts/run"
+    "DISPLAY=:7|0|scripts/deps scripts/build build/app/Veskal|"
+    "WAYLAND_DISPLAY=wayland-0|0|scripts/deps scripts/build build/app/Veskal|"
+    "QT_QPA_PLATFORM=offscreen|0|scripts/deps scripts/build build/app/Veskal|"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r environment status steps line <<<"$row"
+    rm -f "$work/tree/ran"
+    got=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment \
+        "$work/tree/scripts/run" >"$work/run.out" 2>&1 || got=$?
+    ran=""
+    [ ! -f "$work/tree/ran" ] || ran=$(tr '\n' ' ' <"$work/tree/ran" | sed 's/ $//')
+    [ "$got" -eq "$status" ] || fail "run with '${environment:-no display}': status $got, not $status"
+    [ "$ran" = "$steps" ] || fail "run with '${environment:-no display}': ran '$ran', not '$steps'"
+    [ -z "$line" ] || grep -qF -- "$line" "$work/run.out" ||
+        fail "run with '${environment:-no display}' does not say '$line':$(printf '\n%s' "$(cat "$work/run.out")")"
+done
+grep -q "Xvfb :1 & DISPLAY=:1 scripts/run" <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    "$work/tree/scripts/run" 2>&1) || fail "run without a display does not name Xvfb"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS: skip_reasons and run"
