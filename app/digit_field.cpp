@@ -1,5 +1,7 @@
 #include "digit_field.h"
 
+#include "field_text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,7 +13,6 @@
 
 namespace {
 constexpr QChar Blank = QLatin1Char(' ');
-constexpr QChar BlankShown = QLatin1Char('-');
 
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -24,11 +25,7 @@ DigitField::DigitField(int length, QWidget* parent)
 }
 
 void DigitField::putText(const QString& text) {
-    QString kept = text.right(length_);
-    for (QChar& c : kept)
-        if (c == BlankShown)
-            c = Blank;
-    buffer_ = kept.rightJustified(length_, Blank);
+    buffer_ = fieldPositions(text, length_);
     // What the program puts in is what Escape goes back to.
     enteredText_ = buffer_;
     showBuffer(0);
@@ -230,8 +227,6 @@ void DigitField::dropEvent(QDropEvent* event) {
 }
 
 void DigitField::showBuffer(int cursor) {
-    QString shown = buffer_;
-    shown.replace(Blank, BlankShown);
-    setText(shown);
+    setText(shownPositions(buffer_));
     setCursorPosition(cursor);
 }

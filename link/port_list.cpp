@@ -58,7 +58,8 @@ QString deviceSummary(const QString& device, const SerialPortList& ports) {
     return device;
 }
 
-QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports) {
+QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
+                       const std::function<QString(const QString& device)>& sendThere) {
     const auto other = [&](const SerialPortDescription& p) {
         return !serial_platform::sameDevice(p.device, failedDevice);
     };
@@ -77,7 +78,6 @@ QString otherPortsHint(int port, const QString& failedDevice, const SerialPortLi
     for (const SerialPortDescription& p : ports)
         names << (p.description.isEmpty() ? p.device
                                           : QStringLiteral("%1 (%2)").arg(p.device, p.description));
-    return QStringLiteral("Serial ports on this machine: %1. Start Veskal with --com%2 %3 to send "
-                          "there")
-        .arg(names.join(QStringLiteral(", ")), QString::number(port), suggested->device);
+    return QStringLiteral("Serial ports on this machine: %1. %2")
+        .arg(names.join(QStringLiteral(", ")), sendThere(suggested->device));
 }

@@ -31,7 +31,8 @@ QString portListText(const SerialPortList& ports);
 QString deviceSummary(const QString& device, const SerialPortList& ports);
 
 // What a user whose port failed to open can do instead: the ports there are
-// and the option that leads the button (1 = COM1, 2 = COM2) to one of them,
-// or a word to check the cable when no other port is visible. Sentences
-// without the last full stop.
-QString otherPortsHint(int port, const QString& failedDevice, const SerialPortList& ports);
+// and, from sendThere, how to reach the one suggested ("Start Veskal with
+// --com1 /dev/ttyUSB0 to send there"), or a word to check the cable when no
+// other port is visible. Sentences without the last full stop.
+QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
+                       const std::function<QString(const QString& device)>& sendThere);

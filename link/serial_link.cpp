@@ -74,7 +74,13 @@ void SerialPortControl::openPort() {
         reason += serial_platform::accessHint(device_);
     while (reason.endsWith(QLatin1Char('.')) || reason.endsWith(QLatin1Char(' ')))
         reason.chop(1);
-    fail(reason + QStringLiteral(". ") + otherPortsHint(devicePort_, device_, portLister_()));
+    const auto sendThere = [this](const QString& device) {
+        return naming_ == Naming::Device
+                   ? QStringLiteral("Give --port %1 to send there").arg(device)
+                   : QStringLiteral("Start Veskal with --com%1 %2 to send there")
+                         .arg(QString::number(devicePort_), device);
+    };
+    fail(reason + QStringLiteral(". ") + otherPortsHint(device_, portLister_(), sendThere));
 }
 
 void SerialPortControl::closePort() {
@@ -116,7 +122,13 @@ void SerialPortControl::setOutput(const std::vector<std::uint8_t>& bytes) {
         fail(port_.errorString());
 }
 
+void SerialPortControl::setNaming(Naming naming) {
+    naming_ = naming;
+}
+
 QString SerialPortControl::describePort() const {
+    if (naming_ == Naming::Device)
+        return device_;
     const QString name = QStringLiteral("COM%1").arg(devicePort_);
     return device_ == name ? name : QStringLiteral("%1 (%2)").arg(name, device_);
 }

@@ -49,8 +49,13 @@ public:
     // The device the port (1 = COM1, 2 = COM2) opens, with the system's
     // description of it when there is one.
     QString deviceSummaryForPort(int port) const;
+    // Who names the port in messages: the window's COM buttons, or a command
+    // that was given the device itself (see describePort); a failed open
+    // then suggests another device as "--com1 DEVICE" or as "--port DEVICE".
+    enum class Naming { ComButtons, Device };
+    void setNaming(Naming naming);
     // The port of the last open and its device: "COM1 (/dev/ttyUSB0)", or
-    // "COM1" where the device has that name.
+    // "COM1" where the device has that name; with Naming::Device, the device.
     QString describePort() const;
 
     bool PortOpen() const;
@@ -82,4 +87,5 @@ private:
     QString device_; // the device of the last open, and its port number
     int devicePort_ = 0;
     int commPort_ = 1;
+    Naming naming_ = Naming::ComButtons;
 };

@@ -3,11 +3,11 @@
 // end it with a toolkit failure instead of the expected status.
 
 #include "command_line.h"
+#include "headless_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,24 +27,9 @@ class TestCommandLine : public QObject {
     QString program;
 
     Run run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder.path());
-        process.start(program, arguments);
-        Run result;
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-            result.error = QStringLiteral("(did not end)");
-            return result;
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.error = QString::fromLocal8Bit(process.readAllStandardError());
+        const ProcessRun got = runWithoutDisplay(program, arguments, folder.path());
+        Run result{got.status, QString::fromLocal8Bit(got.output),
+                   QString::fromLocal8Bit(got.error)};
 #ifdef Q_OS_WIN
         // Text written to standard output and error ends its lines in CR LF there.
         result.output.replace(QLatin1String("\r\n"), QLatin1String("\n"));

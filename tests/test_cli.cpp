@@ -1,0 +1,355 @@
+// veskal-cli run as its users run it: a process of its own with no display,
+// as an ordinary user (nobody, where the tests run as root), on real files
+// in a folder of its own; send against a pseudo-terminal, its frame and
+// compared with that of the window for the same file.
+
+#include "form_driver.h"
+#include "headless_process.h"
+#include "port_list.h"
+#include "profile.h"
+#include "pty_peer.h"
+#include "serial_link.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+constexpr uid_t Nobody = 65534;
+
+struct Run {
+    int status = -1;
+    QByteArray output;
+    QString error;
+};
+
+QByteArray bytesOf(const TConfigImage& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), 97);
+}
+
+// The odd start-up case: band 12, private channel 5, mode 2, both options
+// on, power 07 in entries 0-4 and 09 beyond; a damaged MMSI, an unset
+// channel 2 and a damaged channel 7.
+QByteArray damagedImage() {
+    TConfigImage image = DefaultImage;
+    image[offs::BandSelect] = 12;
+    image[offs::PrivateChannel] = 5;
+    image[offs::OptionFlags] = 0x03;
+    image[offs::DscAtisMode] = 2;
+    for (int e = 0; e < offs::EntryCount; ++e)
+        image[entryOffset(e) + offs::EntryPower] = e < 5 ? 7 : 9;
+    const QByteArray mmsi = QByteArray::fromHex("21AB3456F0");
+    std::copy(mmsi.begin(), mmsi.end(), image.begin() + offs::MMSI);
+    image[entryOffset(1)] = 0xAA;
+    image[entryOffset(6)] = 0x1C;
+    image[96] = 0x5A;
+    return bytesOf(image);
+}
+
+QByteArray randomImage() {
+    QRandomGenerator random(13);
+    QByteArray bytes(97, 0);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+QString boxText(const RadioGroup* group) {
+    return group->button(group->itemIndex())->text();
+}
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> folder;
+
+    QString path(const QString& name) const { return folder->filePath(name); }
+
+    // A file of the folder, which the user the program runs as owns.
+    void writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(path(name)).constData(), Nobody, Nobody), 0);
+    }
+
+    // Every file of the folder with its bytes.
+    std::map<QString, QByteArray> contents() const {
+        std::map<QString, QByteArray> files;
+        for (QDirIterator it(folder->path(), QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            files[file] = fileBytes(file);
+        }
+        return files;
+    }
+
+    // As nobody where the tests run as root: a user with no rights of its own.
+    Run run(const QStringList& arguments) const {
+        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(Nobody),
+                                   QStringLiteral("--regid=%1").arg(Nobody),
+                                   QStringLiteral("--clear-groups"), QStringLiteral(VESKAL_CLI)};
+        const ProcessRun got =
+            geteuid() == 0
+                ? runWithoutDisplay(QStringLiteral("setpriv"), asNobody + arguments, folder->path())
+                : runWithoutDisplay(QStringLiteral(VESKAL_CLI), arguments, folder->path());
+        return {got.status, got.output, QString::fromLocal8Bit(got.error)};
+    }
+
+    Run runOk(const QStringList& arguments) const {
+        const Run got = run(arguments);
+        if (got.status != 0)
+            qWarning("%s", qPrintable(got.error));
+        return got;
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(folder->path()).constData(), Nobody, Nobody), 0);
+        writeFile(QStringLiteral("boat.dat"), damagedImage());
+        writeFile(QStringLiteral("boat.json"), writeProfile(DefaultImage));
+    }
+    void cleanup() { folder.reset(); }
+
+    // A bad value, a bad profile or a bad command line: the message, the
+    // status, and not one byte written anywhere.
+    void refusalsWriteNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("badProfile"); // written to bad.json when given
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error"); // the start of standard error
+        const QString help = QStringLiteral(" See veskal-cli set --help.\n");
+        const auto row = [](const char* name, const QStringList& arguments, int status,
+                            const QString& error, const QByteArray& badProfile = {}) {
+            QTest::newRow(name) << arguments << badProfile << status << error;
+        };
+        row("identity with a letter", {"set", "boat.dat", "mmsi=21123456x"}, 1,
+            "veskal-cli: boat.dat: mmsi=21123456x: Please input 9 Digit or \"---------\"!\n");
+        row("identity too short", {"set", "boat.json", "atis-mmsi=9211"}, 1,
+            "veskal-cli: boat.json: atis-mmsi=9211: Please input 9 Digit or \"---------\"!\n");
+        row("frequency out of range", {"set", "boat.json", "channel.3=170000"}, 1,
+            "veskal-cli: boat.json: channel.3=170000: Frequence must be in the range of "
+            "155075kHz to 163025kHz!\n");
+        row("frequency off the 25 kHz step", {"set", "boat.dat", "channel.20=155090"}, 1,
+            "veskal-cli: boat.dat: channel.20=155090: Frequence data Error!\n");
+        row("frequency incomplete", {"set", "boat.dat", "channel.1=1550"}, 1,
+            "veskal-cli: boat.dat: channel.1=1550: Please input 6 Digit or \"------\"!\n");
+        row("band not in the list", {"set", "boat.dat", "band=MARS"}, 1,
+            "veskal-cli: boat.dat: band=MARS: must be one of \"INT\", \"HOLLAND\"");
+        row("power word", {"set", "boat.dat", "power.3=Medium"}, 1,
+            "veskal-cli: boat.dat: power.3=Medium: must be \"Low\" or \"High\"\n");
+        row("channel 21", {"set", "boat.dat", "channel.21=156025"}, 1,
+            "veskal-cli: boat.dat: channel.21=156025: no such key");
+        row("a good change before a bad one", {"set", "boat.dat", "band=UK", "mmsi=1x"}, 1,
+            "veskal-cli: boat.dat: mmsi=1x: ");
+        row("a bad change with -o", {"set", "boat.dat", "mode=OFF", "-o", "new.json"}, 1,
+            "veskal-cli: boat.dat: mode=OFF: must be one of");
+        row("no equals sign", {"set", "boat.dat", "band"}, 2,
+            "veskal-cli: Expected KEY=VALUE, got 'band'." + help);
+        row("no change", {"set", "boat.dat"}, 2,
+            "veskal-cli: Missing arguments: set FILE KEY=VALUE... [-o OUT]." + help);
+        row("profile syntax error", {"import", "bad.json", "-o", "new.dat"}, 1,
+            "veskal-cli: File \"bad.json\", line 3",
+            "{\n  \"mmsi\": \"211234560\",\n  \"band\" 3\n}");
+        QByteArray unknownKey = writeProfile(DefaultImage);
+        unknownKey.replace("\"band\"", "\"colour\": \"red\",\n    \"band\"");
+        row("unknown key", {"show", "bad.json"}, 1,
+            "veskal-cli: File \"bad.json\", line 6, key \"colour\": is not a key", unknownKey);
+        QByteArray wrongKind = writeProfile(DefaultImage);
+        wrongKind.replace("\"band\": \"INT\"", "\"band\": 3");
+        row("value of the wrong kind", {"set", "bad.json", "band=UK"}, 1,
+            "veskal-cli: File \"bad.json\", line 6, key \"band\": must be a string\n", wrongKind);
+        QByteArray missingKey = writeProfile(DefaultImage);
+        missingKey.replace("    \"mode\": \"NO DSC AND ATIS\",\n", "");
+        row("missing key", {"export", "bad.json"}, 1, "veskal-cli: File \"bad.json\"",
+            missingKey.replace("\"mode\": \"NO DSC AND ATIS\",\n", ""));
+        row("import of an image", {"import", "boat.dat", "-o", "new.dat"}, 1,
+            "veskal-cli: \"boat.dat\" is no text profile: it does not begin with \"{\"\n");
+        row("import without -o", {"import", "boat.json"}, 2,
+            "veskal-cli: Missing option '--output'. See veskal-cli import --help.\n");
+        row("export of a missing file", {"export", "none.dat"}, 1,
+            "veskal-cli: Cannot open file \"none.dat\". There is no such file\n");
+        row("export into a missing folder", {"export", "boat.dat", "-o", "no/new.json"}, 1,
+            "veskal-cli: Cannot create file \"no/new.json\".");
+        row("diff with a missing file", {"diff", "boat.dat", "none.dat"}, 2,
+            "veskal-cli: Cannot open file \"none.dat\".");
+        row("diff with a bad profile", {"diff", "bad.json", "boat.dat"}, 2,
+            "veskal-cli: File \"bad.json\", line 6, key \"band\": must be a string\n", wrongKind);
+        row("unknown command", {"frobnicate"}, 2,
+            "veskal-cli: Unknown command 'frobnicate'. See veskal-cli --help.\n");
+        row("no command", {}, 2, "veskal-cli: Missing command. See veskal-cli --help.\n");
+        row("unknown option", {"show", "--bogus", "boat.dat"}, 2,
+            "veskal-cli: Unknown option 'bogus'. See veskal-cli show --help.\n");
+        row("send without a port", {"send", "boat.dat"}, 2,
+            "veskal-cli: Missing option '--port'. See veskal-cli send --help.\n");
+        row("send to a missing device", {"send", "boat.dat", "--port", "ttyNone"}, 1,
+            "veskal-cli: ttyNone: No such file or directory. ");
+    }
+    void refusalsWriteNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, badProfile);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        if (!badProfile.isEmpty())
+            writeFile(QStringLiteral("bad.json"), badProfile);
+        const auto before = contents();
+        const Run got = run(arguments);
+        QVERIFY2(got.error.startsWith(error), qPrintable(got.error));
+        QCOMPARE(got.error.count(QLatin1Char('\n')), 1);
+        QCOMPARE(got.status, status);
+        QCOMPARE(got.output, QByteArray());
+        QVERIFY(contents() == before);
+    }
+
+    // What show prints is what the window shows after loading the same file:
+    // the identities, the choices and the five channel rows it opens on.
+    void showPrintsWhatTheWindowShows() {
+        const Run got = runOk({QStringLiteral("show"), QStringLiteral("boat.dat")});
+        QCOMPARE(got.status, 0);
+        const QStringList lines = QString::fromLocal8Bit(got.output).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7 + 20 + 1);
+        QCOMPARE(lines.last(), QString());
+
+        ExeFolder window;
+        QVERIFY(QFile::copy(path(QStringLiteral("boat.dat")), window.datPath()));
+        const auto form = openForm(window);
+        const auto value = [&](int line) { return lines[line].mid(17); };
+        QCOMPARE(value(0), form->MMSI->text());
+        QCOMPARE(value(0), QStringLiteral("1AB345615")); // the damaged identity as shown
+        QCOMPARE(value(1), form->ATIS_MMSI->text());
+        QCOMPARE(value(2), boxText(form->BandSelect));
+        QCOMPARE(value(3), boxText(form->PrivateChannel));
+        QCOMPARE(value(4), boxText(form->IntWxOnOff));
+        QCOMPARE(value(5), boxText(form->SwapOnOff));
+        QCOMPARE(value(6), boxText(form->RadioGroup1));
+        for (int k = 0; k < TForm1::Rows; ++k)
+            QCOMPARE(lines[7 + k], QStringLiteral("channel.%1").arg(k + 1).leftJustified(17) +
+                                       form->Freq[k]->text() + QStringLiteral("  ") +
+                                       (form->Low[k]->isChecked() ? QStringLiteral("Low")
+                                                                  : QStringLiteral("High")));
+        QCOMPARE(
+            lines[13],
+            QStringLiteral("channel.7        125225  Low")); // damaged: 1 12 52 25, last six kept
+        QCOMPARE(lines[26], QStringLiteral("channel.20       155550  Low"));
+    }
+
+    // Export and import give back the same bytes; set writes a file back in
+    // its own form, or OUT in the form its name says; diff names what differs.
+    void filesKeepTheirBytesAndForms() {
+        QCOMPARE(runOk({"export", "boat.dat", "-o", "boat2.json"}).status, 0);
+        const QByteArray profile = fileBytes(path(QStringLiteral("boat2.json")));
+        QVERIFY(profile.startsWith("{\n"));
+        QCOMPARE(runOk({"export", "boat.dat"}).output, profile);
+        QCOMPARE(runOk({"import", "boat2.json", "-o", "copy.dat"}).status, 0);
+        QCOMPARE(fileBytes(path(QStringLiteral("copy.dat"))), damagedImage());
+        Run same = run({"diff", "boat.dat", "boat2.json"});
+        QCOMPARE(same.status, 0);
+        QCOMPARE(same.output, QByteArray());
+
+        QCOMPARE(runOk({"set", "boat2.json", "band=UK", "mmsi=211234560", "channel.2=156025",
+                        "power.2=High", "int-wx=off"})
+                     .status,
+                 0);
+        QVERIFY(fileBytes(path(QStringLiteral("boat2.json"))).startsWith("{\n"));
+        const Run differ = run({"diff", "boat.dat", "boat2.json"});
+        QCOMPARE(differ.status, 1);
+        QCOMPARE(differ.output, QByteArray("mmsi: \"21AB345615\" -> \"211234560\"\n"
+                                           "band: \"FINLAND\" -> \"UK\"\n"
+                                           "int-wx: \"on\" -> \"off\"\n"
+                                           "channel.2: \"\" -> \"156025\"\n"
+                                           "power.2: \"Low\" -> \"High\"\n"));
+
+        QCOMPARE(runOk({"set", "boat.dat", "atis-mmsi=", "-o", "new.json"}).status, 0);
+        QVERIFY(fileBytes(path(QStringLiteral("new.json"))).startsWith("{\n"));
+        QCOMPARE(fileBytes(path(QStringLiteral("boat.dat"))), damagedImage());
+        QCOMPARE(runOk({"set", "boat.dat", "atis-mmsi=123456789"}).status, 0);
+        QByteArray expected = damagedImage();
+        expected.replace(5, 5, QByteArray::fromHex("1234567890"));
+        QCOMPARE(fileBytes(path(QStringLiteral("boat.dat"))), expected);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    }
+
+    void helpVersionAndPorts() {
+        QCOMPARE(runOk({"--version"}).output, QByteArray("veskal-cli " VESKAL_VERSION "\n"));
+        const QByteArray help = runOk({"--help"}).output;
+        for (const char* command :
+             {"show", "export", "import", "set", "diff", "send", "list-ports"}) {
+            QVERIFY2(help.contains(QByteArray("\n  ") + command + ' '), command);
+            const Run commandHelp = runOk({QLatin1String(command), "--help"});
+            QCOMPARE(commandHelp.status, 0);
+            QVERIFY2(commandHelp.output.startsWith(QByteArray("Usage: veskal-cli ") + command),
+                     commandHelp.output.constData());
+        }
+        // The same list as Veskal --list-ports, from the same code.
+        QCOMPARE(QString::fromLocal8Bit(runOk({"list-ports"}).output),
+                 portListText(availableSerialPorts()));
+    }
+
+    // send puts the window's frame on the line: the same file, loaded and
+    // normalised alike, damaged ones included; a profile sends the frame of
+    // its image. (The line settings are the port layer's own, the same for
+    // both; they hold only while the port is open, which the program's end
+    // closes, so they are checked where the window sends.)
+    void sendGivesTheWindowsFrame_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("asProfile");
+        QTest::newRow("default image") << bytesOf(DefaultImage) << false;
+        QTest::newRow("damaged") << damagedImage() << false;
+        QTest::newRow("random bytes") << randomImage() << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("short file") << QByteArray::fromHex("12345678901234567890") << false;
+        QTest::newRow("long file") << QByteArray(200, 0x33) << false;
+        QTest::newRow("profile of the damaged image") << damagedImage() << true;
+        QTest::newRow("profile of random bytes") << randomImage() << true;
+    }
+    void sendGivesTheWindowsFrame() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, asProfile);
+        PtyPeer radio;
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(radio.devicePath()).constData(), Nobody, Nobody), 0);
+
+        QByteArray windowFrame;
+        {
+            ExeFolder window;
+            QFile dat(window.datPath());
+            QVERIFY(dat.open(QIODevice::WriteOnly));
+            dat.write(file);
+            dat.close();
+            const auto form = openForm(window);
+            form->Com232Port->setDeviceForPort([&](int) { return radio.devicePath(); });
+            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+            windowFrame = radio.read(98);
+        }
+        QCOMPARE(windowFrame.size(), 98);
+        QCOMPARE(radio.readAll(), QByteArray());
+
+        TConfigImage image{};
+        std::copy_n(file.begin(), std::min<qsizetype>(file.size(), 97), image.begin());
+        const QString name = asProfile ? QStringLiteral("sent.json") : QStringLiteral("sent.dat");
+        writeFile(name, asProfile ? writeProfile(image) : file);
+        const Run got =
+            runOk({QStringLiteral("send"), name, QStringLiteral("--port"), radio.devicePath()});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.output,
+                 QStringLiteral("98 bytes handed to %1\n").arg(radio.devicePath()).toLocal8Bit());
+        QCOMPARE(radio.read(98), windowFrame);
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+};
+
+VESKAL_TEST_MAIN(TestCli)
+#include "test_cli.moc"
