@@ -35,6 +35,10 @@ for entry in Veskal.exe README.txt LICENSE.txt licenses/LGPL-3.txt licenses/GPL-
     "source/veskal-$version-source.zip"; do
     [ -s "$top/$entry" ] || fail "the zip has no $name/$entry"
 done
+# The command-line companion travels with the program where the build made it.
+if [ -f "$windows_build/cli/veskal-cli.exe" ]; then
+    [ -s "$top/veskal-cli.exe" ] || fail "the zip has no $name/veskal-cli.exe"
+fi
 extra=$(cd "$work" && find . -mindepth 1 | grep -v "^\./$name\(/\|$\)" || true)
 [ -z "$extra" ] || fail "the zip holds more than its one folder: $extra"
 for text in README.txt LICENSE.txt; do
