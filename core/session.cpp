@@ -83,9 +83,9 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
             text.chop(1);
         const QString shown = QDir::toNativeSeparators(*copy);
         throw std::runtime_error(
-            QStringLiteral("%1. A copy of the settings was saved as \"%2\": start Veskal with "
-                           "--settings \"%2\" to go on with it, or move Veskal's folder somewhere "
-                           "you can write")
+            QStringLiteral("%1. A copy of the settings was saved as \"%2\": to go on with it, "
+                           "start Veskal with --settings and that file, or move Veskal's folder "
+                           "somewhere you can write")
                 .arg(text, shown)
                 .toStdString());
     }

@@ -164,12 +164,12 @@ private slots:
         }
         const QString shown = QDir::toNativeSeparators(copy);
         QVERIFY2(failure.endsWith(
-                     QStringLiteral(". A copy of the settings was saved as \"%1\": start Veskal "
-                                    "with --settings \"%1\" to go on with it, or move Veskal's "
-                                    "folder somewhere you can write")
+                     QStringLiteral(". A copy of the settings was saved as \"%1\": to go on "
+                                    "with it, start Veskal with --settings and that file, or "
+                                    "move Veskal's folder somewhere you can write")
                          .arg(shown)),
                  qPrintable(failure));
-        QCOMPARE(failure.count(shown), 2);
+        QCOMPARE(failure.count(shown), 1);
         TConfigImage back{};
         QCOMPARE(loadSettingsFile(copy, back), std::optional<SettingsForm>(form));
         QCOMPARE(bytesOf(back), bytesOf(numbered()));
