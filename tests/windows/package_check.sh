@@ -27,7 +27,7 @@ trap 'rm -rf --one-file-system "$work"' EXIT
 unzip -q "$zip" -d "$work"
 top=$work/$name
 
-for entry in Veskal.exe README.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/GPL-2.txt \
+for entry in Veskal.exe veskal-cli.exe README.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/GPL-2.txt \
     licenses/Qt-base-copyright.txt licenses/Qt-serialport-copyright.txt \
     licenses/MinGW-w64-runtime-copyright.txt licenses/GCC-runtime-copyright.txt \
     licenses/Liberation-fonts-OFL.txt \
@@ -60,4 +60,7 @@ texts=$(strings -el -n 3 "$exe")
 for text in "Veskal Radio" "Veskal.exe" "$version"; do
     grep -qxF "$text" <<<"$texts" || fail "the version information lacks \"$text\""
 done
+# The command-line companion runs in the console it is started from.
+x86_64-w64-mingw32-objdump -p "$top/veskal-cli.exe" | grep -q 'Subsystem.*(Windows CUI)' ||
+    fail "veskal-cli.exe is not a console program"
 echo "PASSED: $name.zip"
