@@ -61,6 +61,6 @@ for text in "Veskal Radio" "Veskal.exe" "$version"; do
     grep -qxF "$text" <<<"$texts" || fail "the version information lacks \"$text\""
 done
 # The command-line companion runs in the console it is started from.
-x86_64-w64-mingw32-objdump -p "$top/veskal-cli.exe" | grep -q 'Subsystem.*(Windows CUI)' ||
-    fail "veskal-cli.exe is not a console program"
+cli_headers=$(x86_64-w64-mingw32-objdump -p "$top/veskal-cli.exe")
+grep -q 'Subsystem.*(Windows CUI)' <<<"$cli_headers" || fail "veskal-cli.exe is not a console program"
 echo "PASSED: $name.zip"
