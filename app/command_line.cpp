@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "com_ports.h"
+#include "parent_console.h"
 #include "settings_file.h"
 
 #include <QCommandLineParser>
@@ -12,15 +13,54 @@ namespace {
 const QString Name = QStringLiteral("Veskal");
 
 // The toolkit's own options, which the application object takes from the
-// command line later: accepted here so that they keep working.
-const QStringList ToolkitOptionsWithValue{
-    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
-    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"),    QStringLiteral("display"),
-    QStringLiteral("style"),           QStringLiteral("stylesheet"),
-    QStringLiteral("session")};
-const QStringList ToolkitFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+// command line later: accepted here so that they keep working. Those of
+// every application, those of the X11 platform (-display, -geometry, -name
+// and the rest of X11's standard options), and the older ones that the
+// toolkit documented and now passes over, so that a desktop entry or a
+// shortcut written for them still starts the program.
+const QStringList ToolkitOptionsWithValue{QStringLiteral("platform"),
+                                          QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),
+                                          QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"),
+                                          QStringLiteral("qwindowicon"),
+                                          QStringLiteral("qwindowtitle"),
+                                          QStringLiteral("qmljsdebugger"),
+                                          QStringLiteral("style"),
+                                          QStringLiteral("stylesheet"),
+                                          QStringLiteral("session"),
+                                          QStringLiteral("display"),
+                                          QStringLiteral("geometry"),
+                                          QStringLiteral("name"),
+                                          QStringLiteral("title"),
+                                          QStringLiteral("icon"),
+                                          QStringLiteral("visual"),
+                                          QStringLiteral("ncols"),
+                                          QStringLiteral("im"),
+                                          QStringLiteral("inputstyle"),
+                                          QStringLiteral("fn"),
+                                          QStringLiteral("font"),
+                                          QStringLiteral("bg"),
+                                          QStringLiteral("background"),
+                                          QStringLiteral("fg"),
+                                          QStringLiteral("foreground"),
+                                          QStringLiteral("btn"),
+                                          QStringLiteral("button"),
+                                          QStringLiteral("dialogs"),
+                                          QStringLiteral("fontengine")};
+const QStringList ToolkitFlags{QStringLiteral("reverse"),     QStringLiteral("widgetcount"),
+                               QStringLiteral("testability"), QStringLiteral("nograb"),
+                               QStringLiteral("dograb"),      QStringLiteral("sync"),
+                               QStringLiteral("cmap"),        QStringLiteral("noxim")};
+
+// A word processor turns the "--" typed before an option into an en dash
+// or an em dash, and a user copies it from there into a shortcut: such a
+// dash at the start of an argument means "--".
+QString withPlainDashes(const QString& argument) {
+    if (argument.startsWith(QChar(0x2013)) || argument.startsWith(QChar(0x2014)))
+        return QStringLiteral("--") + argument.mid(1);
+    return argument;
+}
 
 CommandLine ending(int status, const QString& output, const QString& error = {}) {
     CommandLine result;
@@ -48,9 +88,17 @@ SerialPortControl::DeviceForPort CommandLine::deviceForPort() const {
 }
 
 int CommandLine::finish() const {
+    showEndingText(output, error);
+    return exitStatus.value_or(0);
+}
+
+void showEndingText(const QString& output, const QString& error) {
+    if (!useParentConsole()) {
+        showTextBox((output + error).trimmed(), !error.isEmpty());
+        return;
+    }
     write(stdout, output);
     write(stderr, error);
-    return exitStatus.value_or(0);
 }
 
 CommandLine readCommandLine(const QStringList& arguments, const PortLister& listPorts) {
@@ -94,7 +142,10 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
         parser.addOption(option);
     }
 
-    if (!parser.parse(arguments))
+    QStringList plainArguments;
+    for (const QString& argument : arguments)
+        plainArguments << withPlainDashes(argument);
+    if (!parser.parse(plainArguments))
         return badCommandLine(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return badCommandLine(

@@ -36,3 +36,9 @@ struct CommandLine {
 CommandLine readCommandLine(const QStringList& arguments,
                             const PortLister& listPorts = availableSerialPorts);
 CommandLine readCommandLine(int argc, char** argv);
+
+// Shows what a run without a window has to say: output on standard output,
+// error on standard error, or both in a box captioned "Veskal" where the
+// program has nowhere to print (on Windows, started from a shortcut or
+// Explorer, with no console).
+void showEndingText(const QString& output, const QString& error);

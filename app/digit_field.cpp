@@ -24,6 +24,12 @@ DigitField::DigitField(int length, QWidget* parent)
     showBuffer(0);
 }
 
+DigitField::DigitField(int length, const QFont& font, QWidget* parent)
+    : QLineEdit(parent), length_(length), buffer_(length, Blank), enteredText_(buffer_) {
+    setFont(font);
+    showBuffer(0);
+}
+
 void DigitField::putText(const QString& text) {
     buffer_ = fieldPositions(text, length_);
     // What the program puts in is what Escape goes back to.

@@ -17,6 +17,9 @@ class DigitField : public QLineEdit {
     Q_OBJECT
 public:
     DigitField(int length, QWidget* parent = nullptr);
+    // The same in the given font, set before the field lays out its text, so
+    // that it does so once.
+    DigitField(int length, const QFont& font, QWidget* parent);
 
     int length() const { return length_; }
 

@@ -5,7 +5,7 @@
 // implements it (end_signals_unix.cpp, end_signals_windows.cpp); the build
 // picks it.
 
-// Takes over the end signals (SIGTERM and SIGHUP on Unix) and returns a
+// Takes over the end signals (SIGTERM, SIGHUP and SIGINT on Unix) and returns a
 // file descriptor that becomes readable when one arrives, or -1 when the
 // system has none to watch. One taker at a time.
 int catchEndSignals();

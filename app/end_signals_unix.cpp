@@ -11,7 +11,7 @@
 // there; the event loop reads it on the window's thread and ends the
 // session from there.
 namespace {
-constexpr int EndSignals[] = {SIGTERM, SIGHUP};
+constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int signalPipe[2] = {-1, -1};
 struct sigaction previousActions[std::size(EndSignals)];
 

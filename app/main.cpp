@@ -1,20 +1,23 @@
 #include "command_line.h"
+#include "display_failure.h"
 #include "main_window.h"
-#include "parent_console.h"
 #include "serial_link.h"
 #include "session_end.h"
 #include "veskal_application.h"
+#include "window_icon.h"
 
-#include <QIcon>
+#include <memory>
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = readCommandLine(argc, argv);
-    if (commandLine.exitStatus) {
-        useParentConsole();
+    if (commandLine.exitStatus)
         return commandLine.finish();
+    std::unique_ptr<VeskalApplication> app;
+    {
+        const DisplayFailureExit noDisplay;
+        app = std::make_unique<VeskalApplication>(argc, argv);
     }
-    VeskalApplication app(argc, argv);
-    VeskalApplication::setWindowIcon(QIcon(QStringLiteral(":/veskal.png")));
+    VeskalApplication::setWindowIcon(windowIcon());
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
@@ -24,5 +27,5 @@ int main(int argc, char** argv) {
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
     const SessionEnd sessionEnd(Form1);
     Form1.show();
-    return app.exec();
+    return VeskalApplication::exec();
 }

@@ -94,10 +94,12 @@ void TForm1::createControls() {
     Label1 = label("Label1", QStringLiteral("MMSI"), {32, 28, 37, 16});
     Label2 = label("Label2", QStringLiteral("ATIS MMSI"), {32, 68, 70, 16});
 
-    const auto identity = [this](const char* name, QRect place) {
-        auto* field = new DigitField(9, Panel1);
+    // One font for the two identity fields and one for the five frequency
+    // fields, each handed over as the field is made: it lays its text out once.
+    const QFont identityFont = boldFont(WindowMonoFamily, 15);
+    const auto identity = [this, &identityFont](const char* name, QRect place) {
+        auto* field = new DigitField(9, identityFont, Panel1);
         field->setObjectName(QLatin1String(name));
-        field->setFont(boldFont(WindowMonoFamily, 15));
         field->setGeometry(place);
         return field;
     };
@@ -127,11 +129,11 @@ void TForm1::createControls() {
     // Design-time places; FormCreate moves the editor rows over the grid's cells.
     constexpr int freqTops[Rows] = {226, 258, 290, 330, 358};
     constexpr int powerTops[Rows] = {232, 264, 292, 320, 347};
+    const QFont frequencyFont = boldFont(WindowMonoFamily, 14);
     for (int k = 0; k < Rows; ++k) {
-        auto* freq = new DigitField(6, Panel1);
+        auto* freq = new DigitField(6, frequencyFont, Panel1);
         freq->setObjectName(rowName("Freq", k));
         freq->setProperty("tag", k);
-        freq->setFont(boldFont(WindowMonoFamily, 14));
         freq->setGeometry(323, freqTops[k], 62, 24);
         Freq[static_cast<std::size_t>(k)] = freq;
 

@@ -1,4 +1,9 @@
 #include "parent_console.h"
 
-// A program started from a terminal writes into it already.
-void useParentConsole() {}
+// A program started from a terminal writes into it already, and one
+// started from a desktop entry writes into the session's log.
+bool useParentConsole() {
+    return true;
+}
+
+void showTextBox(const QString&, bool) {}

@@ -3,6 +3,7 @@
 #include "config_image.h"
 #include "end_signals.h"
 #include "main_window.h"
+#include "profile.h"
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
@@ -22,13 +23,34 @@ SessionEnd::SessionEnd(TForm1& form) : form_(&form) {
         });
     }
 #if QT_CONFIG(sessionmanager)
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::end);
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::checkpoint);
 #endif
+    // The session manager's order to end arrives as the application's quit
+    // request, while the window is still open.
+    qApp->installEventFilter(this);
 }
 
 SessionEnd::~SessionEnd() {
     delete signalNotifier_;
     releaseEndSignals();
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Quit || watched != qApp || !form_ || !form_->isVisible())
+        return false;
+    end();
+    return true;
+}
+
+// The port stays as it is: the program goes on. A failure is kept quiet, as
+// at the end: the window's close will meet it again and show it.
+void SessionEnd::checkpoint() {
+    if (ended_ || !form_ || !form_->isVisible())
+        return;
+    try {
+        saveSettingsFile(form_->settingsFile(), ConfigImage, form_->settingsForm());
+    } catch (const std::exception&) {
+    }
 }
 
 void SessionEnd::end() {

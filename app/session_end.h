@@ -9,10 +9,15 @@ class TForm1;
 // Ends the program when the desktop session or the system ends, the way a
 // title-bar close would: the port is closed and the image saved, so the
 // edits made since start-up are kept; a value typed but not yet accepted is
-// not. It answers SIGTERM and SIGHUP (Unix) and the session manager's
-// end-of-session request (X11, Windows). Nothing is shown: there is nobody
-// left to answer a box, and a save that fails still keeps the old file
-// whole. The program then ends, with status 1 if the save failed.
+// not. It answers SIGTERM, SIGHUP and SIGINT (Unix: the session's end, a
+// closed terminal, Ctrl+C) and the session manager's order to end (X11's
+// "die", Windows' end of session). Nothing is shown: there is nobody left
+// to answer a box, and a save that fails still keeps the old file whole.
+// The program then ends, with status 1 if the save failed.
+//
+// The session manager's "save yourself" alone is a checkpoint, not an end:
+// it saves the image and the program goes on. A logout sends it too, and
+// then the order to end.
 // One at a time: it takes the signals over while it lives.
 class SessionEnd : public QObject {
     Q_OBJECT
@@ -22,7 +27,11 @@ public:
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void checkpoint();
     void end();
 
     QPointer<TForm1> form_;

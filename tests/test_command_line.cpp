@@ -1,6 +1,6 @@
 // The command line, through the built program: a copy of it runs in a folder
-// of its own with no display at all, so any attempt to open a window would
-// end it with a toolkit failure instead of the expected status.
+// of its own with no display at all, so any attempt to open a window ends it
+// with the line that says so and status 1 instead of the expected status.
 
 #include "command_line.h"
 #include "headless_process.h"
@@ -19,6 +19,11 @@ struct Run {
 };
 
 const QString Help = QStringLiteral("See Veskal --help.\n");
+// The toolkit's own lines may come before it.
+const QString NoDisplay =
+    QStringLiteral("...Veskal: No display could be opened. Veskal needs a desktop session: start "
+                   "it from one, or set DISPLAY to a running X server (Xvfb makes a virtual "
+                   "one).\n");
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -52,7 +57,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output"); // "HELP" for the help text
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error");  // "...end" for an error that ends so
         const QString version = QStringLiteral("Veskal " VESKAL_VERSION "\n");
         const auto row = [](const char* name, const QStringList& arguments, int status,
                             const QString& output, const QString& error) {
@@ -64,6 +69,32 @@ private slots:
         row("short version", {"-v"}, 0, version, "");
         row("version after a device", {"--com1", "/dev/ttyUSB0", "--version"}, 0, version, "");
         row("the toolkit's own option", {"-style", "Fusion", "--version"}, 0, version, "");
+        row("the toolkit's options of every application",
+            {"-platform", "xcb", "-platformtheme", "gtk3", "-plugin", "evdevtouch",
+             "-qwindowgeometry", "649x417+0+0", "-qwindowtitle", "Radio", "-qwindowicon",
+             "radio.png", "-reverse", "-session", "1_2", "-stylesheet", "radio.qss", "-widgetcount",
+             "--version"},
+            0, version, "");
+        row("X11's standard options",
+            {"-display", ":0", "-geometry", "649x417+10+10", "-name", "radio", "-title", "Radio",
+             "-visual", "TrueColor", "-fn", "fixed", "-bg", "white", "-fg", "black", "-btn", "grey",
+             "--version"},
+            0, version, "");
+        row("X11's options in their other spellings",
+            {"--display=:0", "-font",   "fixed",       "-background", "white",    "-foreground",
+             "black",        "-button", "grey",        "-ncols",      "16",       "-cmap",
+             "-im",          "ibus",    "-inputstyle", "onthespot",   "-noxim",   "-sync",
+             "-nograb",      "-dograb", "-icon",       "radio.png",   "--version"},
+            0, version, "");
+        row("the toolkit's options of Windows", {"-dialogs=none", "-fontengine=freetype", "-v"}, 0,
+            version, "");
+        row("an en dash for --", {"\u2013version"}, 0, version, "");
+        row("an em dash for --", {"\u2014version"}, 0, version, "");
+        row("an en dash before a misspelt option", {"\u2013com", "COM7"}, 2, "",
+            "Veskal: Unknown option 'com'. " + Help);
+        row("no display", {}, 1, "", NoDisplay);
+        row("no display for a device", {"--com1", "/dev/ttyUSB0"}, 1, "", NoDisplay);
+        row("a platform the toolkit lacks", {"-platform", "nosuch"}, 1, "", NoDisplay);
         row("unknown option", {"--bogus"}, 2, "", "Veskal: Unknown option 'bogus'. " + Help);
         row("unknown option beside help", {"--help", "--bogus"}, 2, "",
             "Veskal: Unknown option 'bogus'. " + Help);
@@ -92,7 +123,10 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QString, error);
         const Run got = run(arguments);
-        QCOMPARE(got.error, error);
+        if (error.startsWith(QLatin1String("...")))
+            QVERIFY2(got.error.endsWith(error.mid(3)), qPrintable(got.error));
+        else
+            QCOMPARE(got.error, error);
         QCOMPARE(got.status, status);
         if (output == QLatin1String("HELP")) {
             QVERIFY2(got.output.startsWith(QStringLiteral("Usage: Veskal [options]\n")),
@@ -140,6 +174,12 @@ private slots:
         QTest::newRow("the last one given")
             << QStringList{"--com1", "/dev/ttyS4", "--com1", "/dev/ttyUSB1"} << "/dev/ttyUSB1"
             << default2 << QString();
+        QTest::newRow("after the toolkit's flags")
+            << QStringList{"-sync", "-nograb", "-reverse", "-cmap", "--com1", "/dev/ttyUSB0"}
+            << "/dev/ttyUSB0" << default2 << QString();
+        QTest::newRow("with en and em dashes")
+            << QStringList{"\u2013com1", "COM7", "\u2014com2=COM8", "\u2013settings", "boat.json"}
+            << "COM7" << "COM8" << here + "boat.json";
         QTest::newRow("beside the toolkit's option")
             << QStringList{"-platform", "offscreen", "--com1", "/dev/pts/3"} << "/dev/pts/3"
             << default2 << QString();

@@ -1,5 +1,6 @@
 // The desktop session or the system ends while the window is in use: the
-// program gets SIGTERM or SIGHUP. The edits accepted so far are saved with
+// program gets SIGTERM or SIGHUP, Ctrl+C in its terminal (SIGINT), or the
+// session manager's order to end. The edits accepted so far are saved with
 // no box shown, the port is closed, and the event loop ends, also when a
 // message box is open at that moment.
 
@@ -61,9 +62,12 @@ private slots:
     }
 
     void signalSavesTheEditsAndEnds_data() {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("signal"); // 0: the session manager's order instead
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+        // It comes to the application as a request to quit.
+        QTest::newRow("the session manager's order to end") << 0;
     }
     void signalSavesTheEditsAndEnds() {
         QFETCH(int, signal);
@@ -73,7 +77,15 @@ private slots:
         typeInto(form->Freq[0], QStringLiteral("157000"));
 
         BoxCatcher boxes;
-        QCOMPARE(runUntilEnd([signal] { kill(getpid(), signal); }), 0);
+        QCOMPARE(runUntilEnd([signal] {
+                     if (signal == 0) {
+                         QEvent quit(QEvent::Quit);
+                         QCoreApplication::sendEvent(qApp, &quit);
+                     } else {
+                         kill(getpid(), signal);
+                     }
+                 }),
+                 0);
         QVERIFY(!form->Com232Port->PortOpen());
         const QByteArray saved = fileBytes(folder->datPath());
         QCOMPARE(saved.size(), 97);

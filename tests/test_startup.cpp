@@ -6,9 +6,11 @@
 #include "config_image.h"
 #include "main_window.h"
 #include "settings_file.h"
+#include "window_icon.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRadioButton>
 
 #include <memory>
@@ -357,6 +359,20 @@ private slots:
         QCOMPARE(errorBoxText(QStringLiteral("Failed!")), QStringLiteral("Failed!"));
         QCOMPARE(errorBoxText(QStringLiteral("error 5")), QStringLiteral("error 5."));
         QCOMPARE(errorBoxText(QString()), QString());
+    }
+
+    // The icon built in as raw pixels gives the window the same picture as
+    // an icon made from desktop/veskal.png, pixel for pixel, transparency
+    // included.
+    void windowIconIsThePicture() {
+        const QIcon picture(QStringLiteral(":/test/veskal.png"));
+        const QIcon icon = windowIcon();
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(64, 64)});
+        for (const int side : {64, 32, 16}) {
+            const QImage shown = icon.pixmap(side, side).toImage();
+            QCOMPARE(shown.size(), QSize(side, side));
+            QCOMPARE(shown, picture.pixmap(side, side).toImage());
+        }
     }
 };
 

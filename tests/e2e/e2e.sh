@@ -6,13 +6,13 @@
 # device paths in a private mount namespace; the test reads them as the radio
 # would.
 #
-#   e2e.sh <scenario> <Veskal> <pty_radio> <text_image> <screenshot-dir>
+#   e2e.sh <scenario> <Veskal> <pty_radio> <text_image> <screenshot-dir> [<xsmp_manager>]
 #
 # Exits 77 (skipped) where the namespace, the display or the tools are not
 # available.
 set -euo pipefail
 
-scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5
+scenario=$1 veskal=$2 pty_radio=$3 text_image=$4 shots=$5 xsmp_manager=${6:-}
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 # The window as it opens on a first start, to the pixel.
 readonly reference_window="$source_dir/docs/window.png"
@@ -93,13 +93,14 @@ private_ports() {
 app_dir="$work/app"
 app_pid=""
 program_env=() # extra environment for the program, set by a scenario's prepare step
+program_starter=() # what starts the program, set likewise
 
 start_program() {
     mkdir -p "$app_dir"
     cp "$veskal" "$app_dir/Veskal"
     mkdir -m 700 -p "$work/runtime"
     (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
-        "${program_env[@]}" ./Veskal >"$work/veskal.log" 2>&1) &
+        "${program_env[@]}" "${program_starter[@]}" ./Veskal >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
 }
@@ -253,6 +254,54 @@ scenario_session_end() {
     wait_for_exit
 
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(image_with 0=12 1=34 2=56 3=78 4=90)"
+    expect_silent_port com1
+    expect_silent_port com2
+}
+
+# The program runs in a session (xsmp_manager stands in for the desktop's
+# session manager). An MMSI typed and accepted, then a checkpoint: the
+# program saves it and goes on. A frequency typed and accepted, then a
+# logout: the program saves again, waits for the order to end, and ends.
+prepare_session_manager() {
+    [ -n "$xsmp_manager" ] ||
+        skip "xsmp_manager was not built: libSM's headers are missing (scripts/deps installs libsm-dev)"
+    mkfifo "$work/sm.orders"
+    : >"$work/sm.events"
+    program_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
+}
+session_order() {
+    timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
+        fail "the session manager took no order: $(cat "$work/veskal.log")"
+}
+saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1" ]; }
+scenario_session_manager() {
+    wait_until 10 grep -qx registered "$work/sm.events" ||
+        fail "the program did not join the session: $(cat "$work/sm.events" "$work/veskal.log")"
+    click $MMSI_AT
+    key Home
+    type_digits 123456789
+    key Tab
+
+    session_order checkpoint
+    wait_until 10 saves_seen 1 || fail "no save at the checkpoint: $(cat "$work/sm.events")"
+    expect_bytes "settings file after the checkpoint" "$app_dir/Veskal.Dat" \
+        "$(image_with 0=12 1=34 2=56 3=78 4=90)"
+    sleep 1 # an end would show now
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at a checkpoint"
+    has_window '^Veskal Radio$' || fail "the window went away at a checkpoint"
+
+    click $(freq_at 2)
+    key Home
+    type_digits 156025
+    key Tab
+    session_order logout
+    wait_until 10 saves_seen 2 || fail "no save at the logout: $(cat "$work/sm.events")"
+    expect_bytes "settings file after the logout's save" "$app_dir/Veskal.Dat" "$(edited_image)"
+    sleep 1
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before the order to end"
+    session_order die
+    wait_for_exit 10 "the session manager's order to end"
+    expect_bytes "settings file at the end" "$app_dir/Veskal.Dat" "$(edited_image)"
     expect_silent_port com1
     expect_silent_port com2
 }
