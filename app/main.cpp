@@ -1,10 +1,15 @@
 #include "command_line.h"
+#include "dialogs.h"
 #include "display_failure.h"
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
+#include "settings_file.h"
+#include "settings_lock.h"
 #include "veskal_application.h"
 #include "window_icon.h"
+
+#include <QFileInfo>
 
 #include <memory>
 
@@ -21,7 +26,17 @@ int main(int argc, char** argv) {
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
-    TForm1 Form1(VeskalApplication::applicationFilePath(), commandLine.settingsFile);
+    // One window per settings file, taken before the file is read.
+    const QString exePath = VeskalApplication::applicationFilePath();
+    const SettingsLock settingsLock(
+        commandLine.settingsFile.isEmpty()
+            ? settingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
+            : commandLine.settingsFile);
+    if (settingsLock.heldElsewhere()) {
+        showMessage(QStringLiteral("The settings are already open in another Veskal window."));
+        return 1;
+    }
+    TForm1 Form1(exePath, commandLine.settingsFile);
     if (!Form1.started())
         return 1;
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());

@@ -275,8 +275,7 @@ QByteArray writeProfile(const TConfigImage& image) {
         if (!carriedByField(image, area))
             raw.append(member(area.key, hexOf(image, area), 8));
     if (!raw.isEmpty())
-        lines.append(member(rawKey(), QJsonValue(), 4).replace("null", "{\n") + raw.join(",\n") +
-                     "\n    }");
+        lines.append("    " + jsonText(rawKey()) + ": {\n" + raw.join(",\n") + "\n    }");
     return "{\n" + lines.join(",\n") + "\n}\n";
 }
 

@@ -73,7 +73,7 @@ QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
                                               "check that the radio's cable is plugged in")
                              : QStringLiteral("%1 is the only serial port visible on this "
                                               "machine: check that the radio's cable is plugged in")
-                                   .arg(failedDevice);
+                                   .arg(ports.front().device);
     QStringList names;
     for (const SerialPortDescription& p : ports)
         names << (p.description.isEmpty() ? p.device

@@ -33,6 +33,7 @@ QString deviceSummary(const QString& device, const SerialPortList& ports);
 // What a user whose port failed to open can do instead: the ports there are
 // and, from sendThere, how to reach the one suggested ("Start Veskal with
 // --com1 /dev/ttyUSB0 to send there"), or a word to check the cable when no
-// other port is visible. Sentences without the last full stop.
+// other port is visible. Never the failed device itself, under whatever
+// name the list gives it. Sentences without the last full stop.
 QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
                        const std::function<QString(const QString& device)>& sendThere);

@@ -84,6 +84,17 @@ void SerialPortControl::openPort() {
 }
 
 void SerialPortControl::closePort() {
+    // A device that went away (the cable pulled and maybe plugged back in)
+    // is closed without a word, so that the next open finds whatever is now
+    // behind the name. Only bytes still waiting in the program's own buffer
+    // are lost for good: that is a failure worth telling.
+    if (serial_platform::deviceGone(port_)) {
+        const qint64 unsent = port_.bytesToWrite();
+        port_.close();
+        if (unsent > 0)
+            fail(QStringLiteral("the device went away with %1 bytes not sent").arg(unsent));
+        return;
+    }
     const QString drainFailure = drainOutput();
     port_.close();
     if (!drainFailure.isEmpty())

@@ -21,12 +21,18 @@ QString defaultDeviceForPort(int port);
 // The device name of a port the system lists, as the program opens it.
 QString deviceName(const QSerialPortInfo& info);
 
-// Whether two device names are one port.
+// Whether two device names are one port: the same name, or on Unix two
+// names leading to one device (/dev/serial/by-id/... and /dev/ttyUSB0).
 bool sameDevice(const QString& a, const QString& b);
 
 // What the user can do about a device the system refused to open: a
-// sentence fragment to append (starting with ". "), or nothing.
+// sentence fragment to append (starting with ". "), or nothing. A port that
+// is there but taken (another program holds it) is said to be so.
 QString accessHint(const QString& device);
+
+// Whether the open port's device has gone away (the cable was pulled, the
+// line hung up): there is no queue left to drain, only a descriptor to close.
+bool deviceGone(const QSerialPort& port);
 
 // Waits until the bytes that left Qt's buffer have also left the driver's
 // queue and the transmitter of the open port, up to the deadline. Returns

@@ -1,18 +1,24 @@
 #include "serial_platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace serial_platform {
+
+namespace {
+const QString BusyHint = QStringLiteral(". Another program may be holding it open");
+} // namespace
 
 // Linux opens the port for writing alone.
 QIODevice::OpenMode portOpenMode() {
@@ -28,7 +34,11 @@ QString deviceName(const QSerialPortInfo& info) {
 }
 
 bool sameDevice(const QString& a, const QString& b) {
-    return a == b;
+    if (a == b)
+        return true;
+    // A name that does not lead to a device (yet) is only itself.
+    const QString deviceA = QFileInfo(a).canonicalFilePath();
+    return !deviceA.isEmpty() && deviceA == QFileInfo(b).canonicalFilePath();
 }
 
 // Serial devices are usually reachable through a group ("dialout" on most
@@ -38,8 +48,10 @@ QString accessHint(const QString& device) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return {};
+    // The device itself is usable: another program holds it, exclusively
+    // (Device or resource busy) or through its lock file.
     if (::access(path.constData(), R_OK | W_OK) == 0)
-        return {}; // the device itself is usable: the refusal came from elsewhere
+        return BusyHint;
     const group* owner = ::getgrgid(info.st_gid);
     if (owner == nullptr || owner->gr_gid == 0)
         return {};
@@ -47,6 +59,17 @@ QString accessHint(const QString& device) {
     return QStringLiteral(". The group \"%1\" may use %2: add your user to it "
                           "(sudo usermod -aG %1 $USER) and log in again")
         .arg(name, device);
+}
+
+bool deviceGone(const QSerialPort& port) {
+    const int fd = port.handle();
+    pollfd line{fd, POLLOUT, 0};
+    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return true;
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) == 0)
+        return false;
+    return errno == EIO || errno == ENXIO || errno == ENODEV;
 }
 
 QString drainDriver(const QSerialPort& port, const QDeadlineTimer& deadline,

@@ -23,10 +23,16 @@ bool sameDevice(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0; // com7 and COM7 are one port
 }
 
-// Access to a port is not granted through a group on Windows: the system's
-// own reason says all there is.
+// Access to a port is not granted through a group on Windows: a port the
+// system refuses ("Access is denied") is one that another program holds.
 QString accessHint(const QString&) {
-    return {};
+    return QStringLiteral(". Another program may be holding it open");
+}
+
+// The driver is asked nothing at close (see drainDriver), so a vanished
+// device fails nothing there.
+bool deviceGone(const QSerialPort&) {
+    return false;
 }
 
 // Here the wait ends once Qt's own buffer is empty: the program asks

@@ -245,7 +245,13 @@ private slots:
     void aFailedPortChoiceKeepsTheNewButtonAndTheOldPort() {
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QCOMPARE(com1->read(98).size(), 98);
-        com1->hangUp(); // the line goes dead under the open port
+        // The line goes dead under the open port with a frame handed over,
+        // which can no longer leave: the port fails to close.
+        com1->hangUp();
+        try {
+            form->Com232Port->setOutput(TxBuffer);
+        } catch (const std::runtime_error&) {
+        }
         BoxCatcher boxes;
 
         QTest::mouseClick(form->RadioButton2, Qt::LeftButton);

@@ -3,10 +3,13 @@
 #include "pty_peer.h"
 #include "serial_link.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -93,6 +96,9 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<SerialPortList>("ports"); // "MISSING" stands for the missing device
         QTest::addColumn<QString>("advice");
+        // When given, the device the button opens is a link, named as the
+        // system's by-id names are, to this folder (which no port opens).
+        QTest::addColumn<QString>("linkedTo");
         const SerialPortDescription cable{QStringLiteral("/dev/ttyUSB0"),
                                           QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
                                           QStringLiteral("0403:6001"), QStringLiteral("A50285BI")};
@@ -102,26 +108,55 @@ private slots:
         QTest::newRow("no port at all")
             << 2 << SerialPortList{}
             << "No serial port or cable is visible on this machine: check that the radio's "
-               "cable is plugged in";
+               "cable is plugged in"
+            << QString();
         QTest::newRow("only the device that failed")
             << 1 << SerialPortList{builtIn("MISSING")}
             << "MISSING is the only serial port visible on this machine: check that the "
-               "radio's cable is plugged in";
+               "radio's cable is plugged in"
+            << QString();
         QTest::newRow("a cable after a built-in port")
             << 1 << SerialPortList{builtIn("/dev/ttyS0"), cable}
             << "Serial ports on this machine: /dev/ttyS0, /dev/ttyUSB0 (FT232R USB UART). "
-               "Start Veskal with --com1 /dev/ttyUSB0 to send there";
+               "Start Veskal with --com1 /dev/ttyUSB0 to send there"
+            << QString();
         QTest::newRow("built-in ports only, on COM2")
             << 2 << SerialPortList{builtIn("MISSING"), builtIn("/dev/ttyS1")}
             << "Serial ports on this machine: MISSING, /dev/ttyS1. Start Veskal with --com2 "
-               "/dev/ttyS1 to send there";
+               "/dev/ttyS1 to send there"
+            << QString();
+        // The list names the device behind the link: it is not another port.
+        QTest::newRow("the only port, listed under its own name")
+            << 1 << SerialPortList{builtIn("TARGET")}
+            << "TARGET is the only serial port visible on this machine: check that the "
+               "radio's cable is plugged in"
+            << "ttyUSB0";
+        QTest::newRow("the cable behind the link and a built-in port")
+            << 1
+            << SerialPortList{{"TARGET", "FT232R USB UART", {}, "0403:6001", {}},
+                              builtIn("/dev/ttyS0")}
+            << "Serial ports on this machine: TARGET (FT232R USB UART), /dev/ttyS0. Start "
+               "Veskal with --com1 /dev/ttyS0 to send there"
+            << "ttyUSB0";
     }
     void aMissingDeviceNamesThePortTheReasonAndThePortsThereAre() {
         QFETCH(int, port);
         QFETCH(SerialPortList, ports);
         QFETCH(QString, advice);
+        QFETCH(QString, linkedTo);
         QTemporaryDir dir;
-        const QString missing = dir.filePath(QStringLiteral("ttyS9"));
+        QString missing = dir.filePath(QStringLiteral("ttyS9"));
+        QString reason = QStringLiteral("No such file or directory");
+        if (!linkedTo.isEmpty()) {
+            const QString target = dir.filePath(linkedTo);
+            QVERIFY(QDir().mkpath(target));
+            missing = dir.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+            QVERIFY(QFile::link(target, missing));
+            reason = QStringLiteral("Is a directory");
+            for (SerialPortDescription& p : ports)
+                p.device.replace(QStringLiteral("TARGET"), target);
+            advice.replace(QStringLiteral("TARGET"), target);
+        }
         for (SerialPortDescription& p : ports)
             p.device.replace(QStringLiteral("MISSING"), missing);
         advice.replace(QStringLiteral("MISSING"), missing);
@@ -130,8 +165,8 @@ private slots:
         control.setPortLister([&] { return ports; });
         control.setCommPort(port);
         const QString failure = failureOf([&] { control.setPortOpen(true); });
-        QCOMPARE(failure, QStringLiteral("COM%1 (%2): No such file or directory. %3")
-                              .arg(QString::number(port), missing, advice));
+        QCOMPARE(failure, QStringLiteral("COM%1 (%2): %3. %4")
+                              .arg(QString::number(port), missing, reason, advice));
         QVERIFY(!control.PortOpen());
         QCOMPARE(control.CommPort(), port);
     }
@@ -161,15 +196,35 @@ private slots:
         QCOMPARE(portListText(ports), text);
     }
 
-    // A user who may not use the device learns which group grants access.
-    void aRefusedDeviceNamesTheGroupThatGrantsAccess() {
+    // A refused open says what stands in the way: a user who may not use
+    // the device learns which group grants access; a device that another
+    // program holds exclusively is said to be held.
+    void aRefusedDeviceSaysWhatStandsInTheWay_data() {
+        QTest::addColumn<bool>("heldByAnother");
+        QTest::addColumn<QString>("reason"); // GROUP stands for the device's group
+        QTest::newRow("no permission")
+            << false << "Permission denied. The group \"GROUP\" may use DEVICE";
+        QTest::newRow("held exclusively by another program")
+            << true << "Device or resource busy. Another program may be holding it open. ";
+    }
+    void aRefusedDeviceSaysWhatStandsInTheWay() {
+        QFETCH(bool, heldByAnother);
+        QFETCH(QString, reason);
         PtyPeer radio;
         const QByteArray device = QFile::encodeName(radio.devicePath());
         struct stat info {};
         QVERIFY(::stat(device.constData(), &info) == 0);
         gid_t groupId = info.st_gid;
         const bool root = ::geteuid() == 0;
-        if (root) {
+        int holder = -1;
+        if (heldByAnother) {
+            // The device is the user's own, and another holder asks for it alone.
+            if (root)
+                QVERIFY(::chown(device.constData(), 65534, 65534) == 0);
+            holder = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(holder >= 0);
+            QVERIFY(::ioctl(holder, TIOCEXCL) == 0);
+        } else if (root) {
             if (const group* dialout = ::getgrnam("dialout"))
                 groupId = dialout->gr_gid;
             QVERIFY(::chown(device.constData(), 0, groupId) == 0);
@@ -177,9 +232,12 @@ private slots:
         } else {
             QVERIFY(::chmod(device.constData(), 0) == 0);
         }
-        const QString groupName = QString::fromLocal8Bit(::getgrgid(groupId)->gr_name);
+        reason.replace(QStringLiteral("GROUP"),
+                       QString::fromLocal8Bit(::getgrgid(groupId)->gr_name));
+        reason.replace(QStringLiteral("DEVICE"), radio.devicePath());
 
-        // The refusal needs an unprivileged user: root opens every device.
+        // The refusal needs an unprivileged user: root opens every device,
+        // exclusive or not.
         int pipeEnds[2];
         QVERIFY(::pipe(pipeEnds) == 0);
         const pid_t child = ::fork();
@@ -203,15 +261,52 @@ private slots:
         ::close(pipeEnds[0]);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
+        if (holder >= 0)
+            ::close(holder);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
         const QString failure = QString::fromUtf8(text);
-        QVERIFY2(failure.startsWith(
-                     QStringLiteral("COM1 (%1): Permission denied. ").arg(radio.devicePath())),
-                 qPrintable(failure));
-        QVERIFY2(failure.contains(QStringLiteral("\"%1\"").arg(groupName)), qPrintable(failure));
+        QVERIFY2(
+            failure.startsWith(QStringLiteral("COM1 (%1): %2").arg(radio.devicePath(), reason)),
+            qPrintable(failure));
     }
 
+    // The cable is pulled while the port is open (the line hangs up) and
+    // plugged back in, a new device behind the same name: the next Send
+    // closes the vanished one without a word and reaches the new one; the
+    // close at the end goes through quietly the same way.
+    void aReplugedCableWorksAtTheFirstSend() {
+        QTemporaryDir dir;
+        const QString byId =
+            dir.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+        auto radio = std::make_unique<PtyPeer>();
+        QVERIFY(QFile::link(radio->devicePath(), byId));
+        SerialPortControl port([&](int) { return byId; });
+        const auto send = [&](std::uint8_t first) {
+            return failureOf([&] {
+                if (port.PortOpen())
+                    port.setPortOpen(false);
+                port.setPortOpen(true);
+                port.setOutput(frameOf(first));
+            });
+        };
+        QCOMPARE(send(1), QString());
+        QCOMPARE(radio->read(98), bytesOf(frameOf(1)));
+
+        radio->hangUp();
+        radio = std::make_unique<PtyPeer>();
+        QVERIFY(QFile::remove(byId));
+        QVERIFY(QFile::link(radio->devicePath(), byId));
+        QCOMPARE(send(2), QString());
+        QCOMPARE(radio->read(98), bytesOf(frameOf(2)));
+
+        radio->hangUp();
+        QCOMPARE(failureOf([&] { port.setPortOpen(false); }), QString());
+        QVERIFY(!port.PortOpen());
+    }
+
+    // Bytes still in the program's own buffer when the line dies are lost:
+    // that, unlike the vanished device itself, is told.
     void aLineThatGoesDeadFailsTheWriteAndTheClose() {
         PtyPeer radio;
         SerialPortControl port([&](int) { return radio.devicePath(); });

@@ -49,9 +49,9 @@ private slots:
         QCOMPARE(radio.readAll(), QByteArray());
     }
 
-    // A port that fails to close (its line went dead): the window's close
-    // stops before the save, the session's end saves all the same. The port
-    // is closed either way.
+    // A port that fails to close (its line went dead with a frame still
+    // waiting to leave): the window's close stops before the save, the
+    // session's end saves all the same. The port is closed either way.
     void aPortThatFailsToClose_data() {
         QTest::addColumn<PortCloseFailure>("rule");
         QTest::addColumn<bool>("saved");
@@ -67,6 +67,10 @@ private slots:
         SerialPortControl port([&](int) { return radio.devicePath(); });
         port.setPortOpen(true);
         radio.hangUp();
+        try {
+            port.setOutput(std::vector<std::uint8_t>(TxBufferSize, 0));
+        } catch (const std::runtime_error&) {
+        }
 
         bool threw = false;
         try {
@@ -77,6 +81,23 @@ private slots:
         QCOMPARE(threw, !saved);
         QVERIFY(!port.PortOpen());
         QCOMPARE(fileBytes(path), saved ? bytesOf(numbered()) : QByteArray());
+    }
+
+    // The cable was pulled after a Send that had left: the window's close
+    // closes the vanished device and saves at the first try.
+    void aVanishedDeviceDoesNotStopTheSave() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Veskal.Dat"));
+        PtyPeer radio;
+        SerialPortControl port([&](int) { return radio.devicePath(); });
+        std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
+        sendImage(port, numbered(), txBuffer);
+        QCOMPARE(radio.read(98).size(), 98);
+        radio.hangUp();
+
+        closePortAndSave(port, path, numbered(), PortCloseFailure::StopsTheSave);
+        QVERIFY(!port.PortOpen());
+        QCOMPARE(fileBytes(path), bytesOf(numbered()));
     }
 
     // A save that fails is thrown under both rules; a closed port is left alone.

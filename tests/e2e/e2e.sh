@@ -258,6 +258,27 @@ scenario_session_end() {
     expect_silent_port com2
 }
 
+# A second copy started on the same settings file while the first is open:
+# a box says so, and it ends with status 1 without writing the file; the
+# first saves at its close as usual.
+scenario_second_copy() {
+    (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+        ./Veskal >"$work/second.log" 2>&1) &
+    local second=$! status=0
+    pids+=("$second")
+    expect_message_window Veskal 'The settings are already open in another Veskal window.' \
+        second_copy
+    answer_message_window
+    second_ended() { ! kill -0 "$second" 2>/dev/null; }
+    wait_until 10 second_ended || fail "the second copy did not end after its box"
+    wait "$second" || status=$?
+    [ "$status" -eq 1 ] || fail "the second copy ended with status $status: $(cat "$work/second.log")"
+    [ ! -e "$app_dir/Veskal.Dat" ] || fail "the second copy wrote the settings file"
+    key alt+c
+    wait_for_exit
+    expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
+}
+
 # The program runs in a session (xsmp_manager stands in for the desktop's
 # session manager). An MMSI typed and accepted, then a checkpoint: the
 # program saves it and goes on. A frequency typed and accepted, then a

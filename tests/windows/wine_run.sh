@@ -15,6 +15,10 @@
 #       veskal-cli.exe in a console, no display: show and export print what
 #       the Linux build prints for the same file, and send puts the Linux
 #       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal.
+#   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
+#       Veskal.exe started as from a shortcut, with no console: --version
+#       and a mistyped option show their text in a box captioned "Veskal",
+#       and its exit status is the one a console would see.
 #
 # Exits 77 (skipped), with a "SKIPPED: reason" line, where the Windows build
 # was skipped or Wine or the display cannot be had.
@@ -282,8 +286,45 @@ $out"
     cd - >/dev/null
 }
 
+# expect_box <status> <shot> <arguments...>: Veskal.exe, started through
+# Wine's start, which gives a window program no console (as Explorer or a
+# shortcut does), shows a box captioned "Veskal"; Enter closes it and the
+# program ends with the status.
+expect_box() {
+    local want=$1 shot=$2 status=0 box
+    shift 2
+    (cd "$app" && exec timeout 60 wine start /wait Veskal.exe "$@" >"$work/veskal.log" 2>&1) &
+    app_pid=$!
+    pids+=("$app_pid")
+    wait_until 30 has_window '^Veskal$' ||
+        fail "no box captioned 'Veskal' for $*: $(tail -n 5 "$work/veskal.log")"
+    box=$(visible_window '^Veskal$')
+    import -window "$box" -strip "$shots/$shot.png" 2>/dev/null || true
+    xdotool windowfocus --sync "$box"
+    key Return
+    wait "$app_pid" || status=$?
+    [ "$status" -eq "$want" ] || fail "Veskal.exe $* ended with status $status, not $want"
+    [ ! -s "$work/veskal.log" ] || fail "Veskal.exe $* printed: $(cat "$work/veskal.log")"
+}
+
+run_boxes() {
+    local veskal=$1
+    shots=$2
+    [ -f "$veskal" ] || fail "$veskal was not built"
+    need_tools scripts/deps xdotool import
+    start_display
+    make_prefix
+    app="$work/app"
+    mkdir -p "$app" "$shots"
+    cp "$veskal" "$app/Veskal.exe"
+    expect_box 0 windows_version_box --version
+    expect_box 2 windows_mistyped_box --com COM7
+    [ ! -e "$app/Veskal.Dat" ] || fail "a run without a window wrote Veskal.Dat"
+}
+
 case "$mode" in
 unit) run_unit "$@" ;;
+boxes) run_boxes "$@" ;;
 send) run_send "$@" ;;
 cli) run_cli "$@" ;;
 *) fail "no such mode" ;;
