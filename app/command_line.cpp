@@ -11,6 +11,12 @@
 
 namespace {
 const QString Name = QStringLiteral("Veskal");
+// What --version says after the name and version: who made it, and the terms.
+const QString VersionNotice = QStringLiteral(
+    VESKAL_COPYRIGHT
+    "\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you may change and share it. There is NO WARRANTY.\n");
 
 // The toolkit's own options, which the application object takes from the
 // command line later: accepted here so that they keep working. Those of
@@ -177,7 +183,9 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
         return ending(0, text);
     }
     if (parser.isSet(version))
-        return ending(0, QStringLiteral("%1 %2\n").arg(Name, QStringLiteral(VESKAL_VERSION)));
+        return ending(
+            0,
+            QStringLiteral("%1 %2\n%3").arg(Name, QStringLiteral(VESKAL_VERSION), VersionNotice));
     if (parser.isSet(listPortsOption))
         return ending(0, portListText(listPorts()));
     return result;

@@ -4,8 +4,13 @@
 #include "serial_link.h"
 #include "settings_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 void loadSettingsOrDefault(const QString& path, TConfigImage& image) {
     removeStaleTemporaryFiles(path);
@@ -67,5 +72,43 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
         if (onPortFailure == PortCloseFailure::StopsTheSave)
             throw;
     }
-    saveSettingsFile(path, image, form);
+    try {
+        saveSettingsFile(path, image, form);
+    } catch (const std::exception& failure) {
+        const std::optional<QString> copy = saveFallbackCopy(path, image, form);
+        if (!copy)
+            throw;
+        QString text = QString::fromUtf8(failure.what());
+        while (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        const QString shown = QDir::toNativeSeparators(*copy);
+        throw std::runtime_error(
+            QStringLiteral("%1. A copy of the settings was saved as \"%2\": start Veskal with "
+                           "--settings \"%2\" to go on with it, or move Veskal's folder somewhere "
+                           "you can write")
+                .arg(text, shown)
+                .toStdString());
+    }
+}
+
+QString fallbackCopyPath(const QString& path) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/Veskal/") + QFileInfo(path).fileName();
+}
+
+std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage& image,
+                                        SettingsForm form) {
+    const QString copy = fallbackCopyPath(path);
+    if (copy.isEmpty() || QFileInfo(copy).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return std::nullopt;
+    try {
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+            return std::nullopt;
+        saveSettingsFile(copy, image, form);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return copy;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +54,23 @@ enum class PortCloseFailure {
 // The close of a session: closes the port if it is open, then saves the
 // image to the settings file at path. Throws std::runtime_error on a
 // failed save, and on a failed close when onPortFailure stops the save.
+// A failed save also writes the fallback copy (saveFallbackCopy); when that
+// worked, the failure's text ends with a sentence naming the copy and how to
+// go on with it.
 void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
                       PortCloseFailure onPortFailure);
 // The same, saving the image in the form given.
 void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
                       SettingsForm form, PortCloseFailure onPortFailure);
+
+// Where the settings go when their own file cannot be written: the user's
+// own data folder for the program (~/.local/share/Veskal on Linux,
+// %LOCALAPPDATA%\Veskal on Windows) under the file's own name. Empty when
+// the system names no such folder.
+QString fallbackCopyPath(const QString& path);
+
+// Writes the image in the given form to fallbackCopyPath(path), atomically,
+// replacing an earlier copy. Returns the copy's path, or nothing when it
+// could not be written either (or would be the file itself).
+std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage& image,
+                                        SettingsForm form);

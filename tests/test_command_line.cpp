@@ -58,7 +58,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output"); // "HELP" for the help text
         QTest::addColumn<QString>("error");  // "...end" for an error that ends so
-        const QString version = QStringLiteral("Veskal " VESKAL_VERSION "\n");
+        const QString version = QStringLiteral(
+            "Veskal " VESKAL_VERSION "\n" VESKAL_COPYRIGHT "\n"
+            "License GPL-3.0-or-later: GNU GPL version 3 or later "
+            "<https://gnu.org/licenses/gpl.html>.\n"
+            "This is free software: you may change and share it. There is NO WARRANTY.\n");
         const auto row = [](const char* name, const QStringList& arguments, int status,
                             const QString& output, const QString& error) {
             QTest::newRow(name) << arguments << status << output << error;

@@ -7,6 +7,7 @@
 #include "form_driver.h"
 #include "pty_peer.h"
 #include "serial_link.h"
+#include "session.h"
 #include "session_end.h"
 
 #include <QDir>
@@ -140,6 +141,20 @@ private slots:
         QCOMPARE(fileBytes(folder->datPath()), bytesAt(oldImage(), 0, 97));
         QCOMPARE(QDir(folder->dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"Veskal.Dat"});
+    }
+
+    // The settings file cannot be written at all: the edits go to the
+    // fallback copy in the user's own data folder, and the end still fails.
+    void failedSaveLeavesACopy() {
+        QVERIFY(QFile::remove(folder->datPath()));
+        QVERIFY(QDir().mkpath(folder->datPath()));
+        const QString copy = fallbackCopyPath(folder->datPath());
+        QFile::remove(copy);
+
+        QCOMPARE(runUntilEnd([] { kill(getpid(), SIGTERM); }), 1);
+        QCOMPARE(identityBytes(fileBytes(copy)), QByteArray::fromHex("1234567890"));
+        QCOMPARE(fileBytes(copy).size(), 97);
+        QVERIFY(QFile::remove(copy));
     }
 
 private:

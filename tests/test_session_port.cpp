@@ -5,13 +5,17 @@
 #include "session.h"
 #include "settings_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(PortCloseFailure)
+Q_DECLARE_METATYPE(SettingsForm)
 
 namespace {
 QByteArray bytesOf(const TConfigImage& image) {
@@ -34,6 +38,9 @@ TConfigImage numbered() {
 class TestSessionPort : public QObject {
     Q_OBJECT
 private slots:
+    // The fallback copies go to the test's own data folder, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     // Each Send reopens the port and puts image bytes 0-95 and two zero
     // bytes on the line; the port stays open.
     void sendPutsTheFrameOnTheLine() {
@@ -109,6 +116,66 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("missing/Veskal.Dat"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  closePortAndSave(port, path, numbered(), rule));
+    }
+
+    // A save that fails leaves a copy in the user's own data folder, under
+    // the file's name and in its form, and the failure says where it is and
+    // how to go on; a copy that cannot be written either is not mentioned.
+    void aFailedSaveLeavesACopyAndSaysWhere_data() {
+        QTest::addColumn<SettingsForm>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("copyFolderBlocked");
+        QTest::newRow("image") << SettingsForm::Image << "Veskal.Dat" << false;
+        QTest::newRow("profile") << SettingsForm::Profile << "boat.json" << false;
+        QTest::newRow("no copy either") << SettingsForm::Image << "Veskal.Dat" << true;
+    }
+    void aFailedSaveLeavesACopyAndSaysWhere() {
+        QFETCH(SettingsForm, form);
+        QFETCH(QString, name);
+        QFETCH(bool, copyFolderBlocked);
+        QTemporaryDir dir;
+        // A folder of the file's name: the save fails for every user, root too.
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(path));
+        const QString copy = fallbackCopyPath(path);
+        QVERIFY2(copy.endsWith(QStringLiteral("/Veskal/") + name), qPrintable(copy));
+        const QString copyFolder = QFileInfo(copy).absolutePath();
+        QFile::remove(copy);
+        QDir(copyFolder).removeRecursively();
+        if (copyFolderBlocked) {
+            QFile blocker(copyFolder); // a file where the folder would be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        SerialPortControl port([](int) { return QStringLiteral("/nonexistent/tty"); });
+
+        QString failure;
+        try {
+            closePortAndSave(port, path, numbered(), form, PortCloseFailure::StopsTheSave);
+        } catch (const std::runtime_error& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QFile::remove(copyFolder);
+
+        QVERIFY2(failure.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+                 qPrintable(failure));
+        if (copyFolderBlocked) {
+            QVERIFY2(!failure.contains(QStringLiteral("copy")), qPrintable(failure));
+            return;
+        }
+        const QString shown = QDir::toNativeSeparators(copy);
+        QVERIFY2(failure.endsWith(
+                     QStringLiteral(". A copy of the settings was saved as \"%1\": start Veskal "
+                                    "with --settings \"%1\" to go on with it, or move Veskal's "
+                                    "folder somewhere you can write")
+                         .arg(shown)),
+                 qPrintable(failure));
+        QCOMPARE(failure.count(shown), 2);
+        TConfigImage back{};
+        QCOMPARE(loadSettingsFile(copy, back), std::optional<SettingsForm>(form));
+        QCOMPARE(bytesOf(back), bytesOf(numbered()));
+        if (form == SettingsForm::Image)
+            QCOMPARE(fileBytes(copy), bytesOf(numbered()));
+        QDir(copyFolder).removeRecursively();
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "config_image.h"
 #include "main_window.h"
+#include "session.h"
 #include "settings_file.h"
 #include "window_icon.h"
 
@@ -181,6 +182,12 @@ private slots:
         QVERIFY(boxes.seen[0].text.endsWith(QLatin1Char('.')));
         QVERIFY(form->isVisible());
         QVERIFY(QFileInfo(folder.datPath()).isDir());
+        // The edits are kept all the same, in the user's own data folder,
+        // and the box says where, once.
+        const QString copy = fallbackCopyPath(folder.datPath());
+        QCOMPARE(fileBytes(copy), imageBytes());
+        QCOMPARE(boxes.seen[0].text.count(QDir::toNativeSeparators(copy)), 2);
+        QVERIFY(QFile::remove(copy));
     }
 
     // A write that fails part-way (here the file-size limit stands in for a

@@ -15,6 +15,14 @@
 #       veskal-cli.exe in a console, no display: show and export print what
 #       the Linux build prints for the same file, and send puts the Linux
 #       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal.
+#   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
+#               <version> <publisher> <zip folder>
+#       the installer, silently and without administrator rights, into a fresh
+#       prefix with /COM1=COM7: every file of the zip lands in the user's
+#       Programs folder, with a Start-menu shortcut and an uninstall entry;
+#       the program started as the shortcut says sends the exact frame on
+#       COM7, mapped to a pseudo-terminal, and saves Veskal.Dat beside itself;
+#       the silent uninstaller removes all it installed and keeps Veskal.Dat.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -40,7 +48,7 @@ if [ -f "$windows_build/skipped" ]; then
     skip "the Windows build was skipped: $(cat "$windows_build/skipped")"
 fi
 need_tools scripts/windows wine wineboot wineserver Xvfb
-if [ "$mode" = send ]; then
+if [ "$mode" = send ] || [ "$mode" = install ]; then
     need_tools scripts/deps xdotool od
 fi
 if [ "$mode" = cli ]; then
@@ -51,8 +59,9 @@ fi
 
 make_work wine
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
-# No .NET or browser engine: the prefix is made offline and quickly.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or browser engine: the prefix is made offline and quickly. No menu
+# entries on this machine for the shortcuts an installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
 cleanup() {
@@ -133,12 +142,12 @@ app_pid="" shots=""
 # Under Wine the program takes longer to act on a key or a click.
 settle_time=0.3
 
-app="" elsewhere=""
+app="" elsewhere="" program=""
 
-# start_program [options...]: Veskal.exe from the other folder; waits for its
-# window, checks its size and place and gives it the keyboard.
+# start_program [options...]: $program, from the folder $elsewhere; waits for
+# its window, checks its size and place and gives it the keyboard.
 start_program() {
-    (cd "$elsewhere" && exec wine "$app/Veskal.exe" "$@" >"$work/veskal.log" 2>&1) &
+    (cd "$elsewhere" && exec wine "$program" "$@" >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
     find_main_window 30 ||
@@ -188,6 +197,7 @@ run_send() {
     app="$work/Radio Tools" elsewhere="$work/elsewhere"
     mkdir -p "$app" "$elsewhere" "$shots"
     cp "$veskal" "$app/Veskal.exe"
+    program=$app/Veskal.exe
     head -c 97 /dev/zero | tr '\0' '\021' >"$elsewhere/Veskal.Dat"
     local other_file
     other_file=$(hex_of "$elsewhere/Veskal.Dat")
@@ -286,6 +296,121 @@ $out"
     cd - >/dev/null
 }
 
+# ---------------------------------------------------------------- installer
+
+# windows_folder <%VARIABLE%>: the folder the variable names in the prefix.
+windows_folder() {
+    local folder
+    folder=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')
+    [ -n "$folder" ] && [ "$folder" != "$1" ] || fail "Wine does not know $1"
+    echo "$folder"
+}
+unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# registry_values <key>: its values as "name=data" lines; fails when the key
+# is not there.
+registry_values() {
+    wine reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*[^ ]\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p; s/^    \([^ ].*[^ ]\)    REG_[A-Z_]*$/\1=/p'
+    [ "${PIPESTATUS[0]}" -eq 0 ]
+}
+expect_value() { # <values> <name> <data>
+    grep -qxF "$2=$3" <<<"$1" || fail "the uninstall entry's $2 is not \"$3\":
+$1"
+}
+
+# file_list <folder>: the files in it, as paths relative to it, sorted.
+file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
+
+run_install() {
+    local setup=$1 version=$4 publisher=$5 zip_folder=$6
+    pty_radio=$2
+    local shortcut_fields=$3
+    [ -f "$setup" ] || fail "$setup was not built"
+    [ -d "$zip_folder" ] || fail "$zip_folder was not made"
+    need_tools scripts/deps winepath
+    start_display
+    make_prefix
+
+    # COM7 leads to a stand-in radio; COM1 and COM2 to nothing.
+    start_radio com7
+    map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
+        COM7="$(radio_device com7)"
+
+    local status=0
+    wine "$setup" /S /COM1=COM7 >"$work/setup.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "the installer ended with status $status: $(cat "$work/setup.log")"
+
+    # Where a per-user installation belongs, and what it holds: the zip's
+    # files and the uninstaller.
+    local folder installed shortcut
+    folder="$(windows_folder '%LOCALAPPDATA%')\Programs\Veskal"
+    installed=$(unix_path "$folder")
+    [ -f "$installed/Veskal.exe" ] || fail "nothing was installed into $folder"
+    diff <(file_list "$installed") <({ file_list "$zip_folder"; echo Uninstall.exe; } |
+        LC_ALL=C sort) >"$work/files.diff" ||
+        fail "the installed files differ from the zip's (< installed, > zip):
+$(cat "$work/files.diff")"
+    cmp -s "$installed/Veskal.exe" "$zip_folder/Veskal.exe" ||
+        fail "the installed Veskal.exe is not the zip's"
+
+    # The user's own Start menu holds the shortcut.
+    shortcut="$(unix_path "$(windows_folder '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Veskal Radio.lnk"
+    [ -f "$shortcut" ] || fail "no shortcut in the user's Start menu"
+    local fields target arguments start_folder
+    fields=$("$shortcut_fields" "$shortcut") || fail "the shortcut cannot be read"
+    target=$(sed -n 's/^target: //p' <<<"$fields")
+    arguments=$(sed -n 's/^arguments: //p' <<<"$fields")
+    start_folder=$(sed -n 's/^working folder: //p' <<<"$fields")
+    [ "$target" = "$folder\Veskal.exe" ] || fail "the shortcut leads to '$target'"
+    [ "$arguments" = "--com1 COM7" ] || fail "the shortcut starts it with '$arguments'"
+    [ "$start_folder" = "$folder" ] || fail "the shortcut starts it in '$start_folder'"
+
+    # The uninstall entry, the current user's.
+    local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veskal' values
+    values=$(registry_values "$key") || fail "no uninstall entry $key"
+    expect_value "$values" DisplayName "Veskal Radio"
+    expect_value "$values" DisplayVersion "$version"
+    expect_value "$values" Publisher "$publisher"
+    expect_value "$values" DisplayIcon "$folder\Veskal.exe,0"
+    expect_value "$values" InstallLocation "$folder"
+    expect_value "$values" UninstallString "\"$folder\Uninstall.exe\""
+    expect_value "$values" QuietUninstallString "\"$folder\Uninstall.exe\" /S"
+    local size kib
+    size=$(sed -n 's/^EstimatedSize=//p' <<<"$values")
+    kib=$(du -sk --apparent-size "$installed" | cut -f1)
+    [ -n "$size" ] && (((size) >= kib * 9 / 10 && (size) <= kib * 11 / 10)) ||
+        fail "the uninstall entry's EstimatedSize ($size) is not the installed ${kib} KiB"
+
+    # The program as the shortcut starts it: its COM1 leads to COM7.
+    program=$target
+    elsewhere=$(unix_path "$start_folder")
+    local options
+    read -r -a options <<<"$arguments"
+    start_program "${options[@]}"
+    type_edits
+    local image
+    image=$(edited_image)
+    click $SEND_AT
+    wait_until 10 frame_on com7 || fail "no frame arrived on COM7 (got: $(hex_of "$work/com7.bin"))"
+    sleep 0.3
+    expect_bytes "frame on COM7" "$work/com7.bin" "$(frame_of "$image")"
+    close_program
+    expect_bytes "Veskal.Dat in the installed folder" "$installed/Veskal.Dat" "$image"
+
+    # The silent uninstaller runs from a copy of itself: the Wine server
+    # ends when it has.
+    status=0
+    wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "the uninstaller ended with status $status: $(cat "$work/uninstall.log")"
+    timeout 60 wineserver -w || fail "the uninstaller did not end"
+    [ "$(file_list "$installed")" = Veskal.Dat ] ||
+        fail "the uninstaller left more than Veskal.Dat: $(file_list "$installed")"
+    expect_bytes "Veskal.Dat after uninstalling" "$installed/Veskal.Dat" "$image"
+    [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+    ! registry_values "$key" >/dev/null || fail "the uninstaller left the uninstall entry"
+}
+
 # expect_box <status> <shot> <arguments...>: Veskal.exe, started through
 # Wine's start, which gives a window program no console (as Explorer or a
 # shortcut does), shows a box captioned "Veskal"; Enter closes it and the
@@ -327,6 +452,7 @@ unit) run_unit "$@" ;;
 boxes) run_boxes "$@" ;;
 send) run_send "$@" ;;
 cli) run_cli "$@" ;;
+install) run_install "$@" ;;
 *) fail "no such mode" ;;
 esac
 echo "PASSED: $mode $(basename "$1")"
