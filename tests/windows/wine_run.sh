@@ -11,6 +11,10 @@
 #       lead to pseudo-terminals (the radio's end of the line is pty_radio);
 #       its message and error boxes are captioned with its title, and closing
 #       writes Veskal.Dat beside it.
+#   wine_run.sh cli <windows-build> <veskal-cli.exe> <veskal-cli> <pty_radio>
+#       veskal-cli.exe in a console, no display: show and export print what
+#       the Linux build prints for the same file, and send puts the Linux
+#       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal.
 #   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
 #               <version> <publisher> <zip folder>
 #       the installer, silently and without administrator rights, into a fresh
@@ -46,6 +50,9 @@ fi
 need_tools scripts/windows wine wineboot wineserver Xvfb
 if [ "$mode" = send ] || [ "$mode" = install ]; then
     need_tools scripts/deps xdotool od
+fi
+if [ "$mode" = cli ]; then
+    need_tools scripts/deps od
 fi
 
 # ---------------------------------------------------------------- machinery
@@ -249,6 +256,46 @@ run_send() {
     expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
 }
 
+# ---------------------------------------------------------------- the command line
+
+run_cli() {
+    local cli_exe=$1 cli=$2 pty_radio=$3 out
+    [ -f "$cli_exe" ] || fail "$cli_exe was not built"
+    make_prefix
+    start_radio com3
+    start_radio linux
+    map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
+        COM3="$(radio_device com3)"
+
+    # A damaged image: every byte 0x11, so start-up's normalisation shows.
+    mkdir -p "$work/files"
+    head -c 97 /dev/zero | tr '\0' '\021' >"$work/files/boat.dat"
+    cd "$work/files"
+
+    # Windows' console ends its lines in CR LF.
+    out=$(wine "$cli_exe" show boat.dat 2>"$work/cli.log" | tr -d '\r') ||
+        fail "show failed: $(cat "$work/cli.log")"
+    [ "$out" = "$("$cli" show boat.dat)" ] || fail "show differs from Linux's:
+$out"
+    out=$(wine "$cli_exe" export boat.dat 2>"$work/cli.log" | tr -d '\r') ||
+        fail "export failed: $(cat "$work/cli.log")"
+    [ "$out" = "$("$cli" export boat.dat)" ] || fail "export differs from Linux's:
+$out"
+    wine "$cli_exe" export boat.dat -o boat.json 2>"$work/cli.log" ||
+        fail "export -o failed: $(cat "$work/cli.log")"
+    cmp -s boat.json <("$cli" export boat.dat) || fail "the exported file differs from Linux's"
+
+    "$cli" send boat.dat --port "$(radio_device linux)" >/dev/null
+    wait_until 10 frame_on linux || fail "the Linux build sent nothing"
+    out=$(wine "$cli_exe" send boat.json --port COM3 2>"$work/cli.log" | tr -d '\r') ||
+        fail "send failed: $(cat "$work/cli.log")"
+    [ "$out" = "98 bytes handed to COM3" ] || fail "send printed: $out"
+    wait_until 10 frame_on com3 || fail "no frame arrived on COM3"
+    sleep 0.3 # anything beyond the frame would show now
+    expect_bytes "frame on COM3" "$work/com3.bin" "$(hex_of "$work/linux.bin")"
+    cd - >/dev/null
+}
+
 # ---------------------------------------------------------------- installer
 
 # windows_folder <%VARIABLE%>: the folder the variable names in the prefix.
@@ -404,6 +451,7 @@ case "$mode" in
 unit) run_unit "$@" ;;
 boxes) run_boxes "$@" ;;
 send) run_send "$@" ;;
+cli) run_cli "$@" ;;
 install) run_install "$@" ;;
 *) fail "no such mode" ;;
 esac

@@ -1,0 +1,111 @@
+// veskal-cli against its two yardsticks, printed as ratios:
+// - show on a settings file against a QtCore program that prints one line,
+//   started in turns, one of each per round, so that a change in the
+//   machine's load falls on both alike;
+// - send to a pseudo-terminal against the wire time of its 98 bytes at 4800
+//   baud. A pseudo-terminal takes the bytes at once, so the time measured is
+//   what the program adds to the wire: start, load, open, hand over, drain,
+//   close, end.
+//
+//   cli_bench <veskal-cli> <one_line> [rounds]   (rounds: 41)
+
+#include "config_image.h"
+#include "pty_peer.h"
+#include "settings_file.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Milliseconds from the start of the program until it has ended, its output
+// thrown away; -1 when it failed.
+double runMs(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+void row(const char* what, const std::vector<double>& ms) {
+    std::printf("%-44s median %7.2f ms   min %7.2f ms\n", what, median(ms),
+                *std::min_element(ms.begin(), ms.end()));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: cli_bench <veskal-cli> <one_line> [rounds]\n");
+        return 2;
+    }
+    const std::string cli = argv[1];
+    const std::string oneLine = argv[2];
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 41;
+
+    QTemporaryDir folder;
+    const std::string file = folder.filePath(QStringLiteral("boat.dat")).toStdString();
+    saveSettings(QString::fromStdString(file), DefaultImage);
+    PtyPeer radio;
+    const std::string device = radio.devicePath().toStdString();
+
+    // One of each first, so that the files are in the cache.
+    runMs({cli, "show", file});
+    runMs({oneLine});
+    std::vector<double> show, floor, send;
+    for (int round = 0; round < rounds; ++round) {
+        show.push_back(runMs({cli, "show", file}));
+        floor.push_back(runMs({oneLine}));
+        send.push_back(runMs({cli, "send", file, "--port", device}));
+        if (radio.read(98).size() != 98 || show.back() < 0 || floor.back() < 0 || send.back() < 0) {
+            std::fprintf(stderr, "cli_bench: a run failed\n");
+            return 1;
+        }
+    }
+
+    // 98 bytes of 10 bits each (start, 8 data, stop) at 4800 baud.
+    constexpr double WireMs = 98 * 10 * 1000.0 / 4800;
+    std::printf("%d rounds\n", rounds);
+    row("veskal-cli show", show);
+    row("QtCore program printing one line", floor);
+    row("veskal-cli send to a pseudo-terminal", send);
+    std::printf("show against the one-line program: %.2f (goal: at most 1.5)\n",
+                median(show) / median(floor));
+    std::printf("send against the wire time: (%.1f + %.1f) / %.1f ms = %.3f "
+                "(goal: wire time + 10 ms, %.3f)\n",
+                WireMs, median(send), WireMs, (WireMs + median(send)) / WireMs,
+                (WireMs + 10) / WireMs);
+    // Both load the same file; what send does beyond show is the port's part.
+    std::printf("send's median less show's (open, hand over, drain, close): %.1f ms\n",
+                median(send) - median(show));
+    return 0;
+}
