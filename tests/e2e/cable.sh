@@ -8,6 +8,8 @@
 # given to that user. Then the same user's settings in a profile elsewhere
 # (--settings boat.json from another working folder): created at the end of
 # the session, read back and kept, refused with a box when it has a typo.
+# Last, a file in a folder the user cannot write: the box, and the copy kept
+# in the user's own data folder.
 #
 #   cable.sh <Veskal> <pty_radio> <window.png> <screenshot-dir>
 #
@@ -153,4 +155,37 @@ wait "$app_pid" || status=$?
 cmp -s "$profile" "$work/boat.saved" || fail "the unreadable profile was written"
 [ "$(ls "$fleet")" = boat.json ] || fail "files appeared beside the profile: $(ls "$fleet")"
 [ "$(hex_of "$app_dir/Veskal.Dat")" = "$saved_dat" ] || fail "Veskal.Dat changed"
+
+# A folder the user cannot write: the close fails with its box and the window
+# stays open, and the edits are kept as a copy in the user's own data folder
+# under the file's name. The session's end saves the same copy again.
+locked="$work/locked"
+mkdir -p "$locked"
+chmod 555 "$locked"
+start_veskal "$fleet" --settings "$locked/boat.dat"
+locked_title='^boat\.dat .+ Veskal Radio$'
+find_main_window 20 "$locked_title" || fail "the window on the locked file did not appear"
+xdotool windowfocus --sync "$main_window"
+type_edits
+xdotool key --delay 50 alt+c
+wait_until 10 has_window '^Veskal$' || fail "no error box after the failed close"
+copy="$work/home/.local/share/Veskal/boat.dat"
+expect_bytes "the copy after the failed close" "$copy" "$(edited_image)"
+[ ! -e "$locked/boat.dat" ] || fail "a file appeared in the folder the user cannot write"
+xdotool windowfocus --sync "$(visible_window '^Veskal$')"
+key Return
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the failed close"
+has_window "$locked_title" || fail "the window closed although its save failed"
+rm "$copy"
+kill -TERM "$app_pid"
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_until 10 exited || fail "the program did not end at the session's end"
+status=0
+wait "$app_pid" || status=$?
+[ "$status" -eq 1 ] || fail "the session's end after a failed save ended with status $status"
+expect_bytes "the copy at the session's end" "$copy" "$(edited_image)"
+[ ${#as_user[@]} -eq 0 ] || [ "$(stat -c %u "$copy")" = 65534 ] ||
+    fail "the copy was not written by the unprivileged user"
+
 echo "PASSED: cable (as $("${as_user[@]}" id -un))"
