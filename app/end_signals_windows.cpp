@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "end_signals.h"
 
 // Windows ends a session through the session manager's request alone, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaving the entry fields: the checks on what was typed, and the ways the
 // keyboard focus can leave a field (Tab, a mouse press on another control)
 // or the window can close without leaving it.

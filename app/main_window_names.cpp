@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names for screen readers. A sighted user learns what a control is from
 // its label, its group or the channel number beside it; these names say the
 // same to a screen reader. Nothing on screen changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's floor for the start-up benchmark: an empty window of the
 // program's size, built with the same compiler, flags and Qt.
 

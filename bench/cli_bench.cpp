@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veskal-cli against its two yardsticks, printed as ratios:
 // - show on a settings file against a QtCore program that prints one line,
 //   started in turns, one of each per round, so that a change in the

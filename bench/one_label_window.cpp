@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of the start-up benchmark for any window that draws text: a
 // window of the program's size with one label in the program's font, built
 // with the same compiler, flags and Qt. The font comes from the machine's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for veskal-cli's start: a QtCore program that prints one line.
 
 #include <QCoreApplication>

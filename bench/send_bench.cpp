@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures Send through the real window against a pseudo-terminal: how long
 // from the click until the last of the 98 bytes is at the far end, and how
 // long the Send handler itself holds the event loop.

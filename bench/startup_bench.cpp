@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark: how long the program takes from process start until its
 // window is on the screen and its event loop answers, and how much memory the
 // process holds at its peak, next to two floors of the same toolkit: a window

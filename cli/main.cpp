@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veskal-cli: the radio's settings without a window. Reads the command and
 // hands its arguments to the command's own file.
 

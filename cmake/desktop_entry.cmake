@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # write_desktop_entry(<template> <output> <executable> <icon>): the desktop
 # entry for the program at <executable>, with the path quoted and escaped as
 # desktop entries want, so a folder with spaces or quotes still works.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64. Use the
 # posix-threads compiler: the win32-threads one has no std::thread or
 # std::mutex. Qt's own toolchain file (qt-cmake) chain-loads this one through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "com_ports.h"
 
 SerialPortControl::DeviceForPort comPortDevices(const QString& com1Device,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader hears: every control of the real window has a name
 // that says what it is, read through Qt's accessibility interfaces, and
 // the editor rows' names follow the grid as it scrolls.

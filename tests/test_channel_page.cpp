@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private channel page of the real window: five editor rows fixed over
 // a scrolling grid of twenty channels.
 

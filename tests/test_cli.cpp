@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veskal-cli run as its users run it: a process of its own with no display,
 // as an ordinary user (nobody, where the tests run as root), on real files
 // in a folder of its own; send against a pseudo-terminal, its frame and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, through the built program: a copy of it runs in a folder
 // of its own with no display at all, so any attempt to open a window ends it
 // with the line that says so and status 1 instead of the expected status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed-position digit field, driven by real key events.
 
 #include "digit_field.h"

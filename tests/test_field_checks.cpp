@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaving the entry fields of the real window: the checks, their messages,
 // what is stored, and what a rejected field stops.
 

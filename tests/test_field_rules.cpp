@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks on typed identities and frequencies, with the window's messages.
 
 #include "field_rules.h"

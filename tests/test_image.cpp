@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image's default and its field codecs, bytes in and text out and back.
 
 #include "config_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as laid out: every control under its name, in its place, with
 // its texts; radio group items placed column by column; the editor rows
 // over the channel grid's cells.

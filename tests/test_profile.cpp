@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text profile: every image back byte for byte, the text people read
 // and edit, the profiles refused with their key and line, and the two forms
 // of a settings file on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port choice and Send through the real window, with pseudo-terminals
 // standing in for COM1 and COM2 and the test reading the radio's end.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port layer against a real pseudo-terminal.
 
 #include "pty_peer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session steps of the core that need no port: where the image comes
 // from and what start-up makes of it.
 

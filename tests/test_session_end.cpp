@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop session or the system ends while the window is in use: the
 // program gets SIGTERM or SIGHUP, Ctrl+C in its terminal (SIGINT), or the
 // session manager's order to end. The edits accepted so far are saved with

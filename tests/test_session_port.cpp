@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's Send and its close-then-save step against a pseudo-terminal.
 
 #include "pty_peer.h"

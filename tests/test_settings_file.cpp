@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the settings file where the folder or the file is closed to the
 // user. The saves run as an ordinary user: root passes every permission
 // check, so a test run by root saves as "nobody" in a child process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One window per settings file: the lock that a second program on the same
 // file meets, in real folders.
 

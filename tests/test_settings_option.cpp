@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a settings file named on the command line: an image or a
 // profile, told by content, saved back in its own form; a missing one
 // created in the form its name asks for; a profile that cannot be read

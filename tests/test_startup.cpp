@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shut-down of the window: what is loaded, how the window is
 // filled, what start-up writes back, and what closing leaves on disk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a machine whose fonts are DejaVu only (the test runs with
 // FONTCONFIG_FILE set to tests/dejavu_only_fonts.conf): the controls are
 // drawn with the faces the program carries, and every text fits inside its

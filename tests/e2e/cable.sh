@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end through the radio's cable as an ordinary user sees it: the built
 # program, copied into a folder of its own, starts with its two ports given on
 # the command line (--com1, --com2) as pseudo-terminals, on its own virtual X

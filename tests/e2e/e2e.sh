@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end scenarios: the built program, copied into a temporary folder, runs
 # on its own virtual X display and is driven only from outside, by key presses
 # and clicks at the controls' places. Its serial ports COM1 and COM2

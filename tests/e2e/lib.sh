@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Machinery shared by the scripts that drive the built program from outside
 # (e2e.sh, cable.sh and ../windows/wine_run.sh): a work folder whose started
 # processes end with the script, stand-in radios on pseudo-terminals, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the radio on one serial line, as a process of its own: prints
 // the device path of its pseudo-terminal, then appends every byte that
 // arrives on the line to the capture file until it is terminated.

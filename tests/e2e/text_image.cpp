@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders a text the way a message window of the program shows it (a label in
 // the toolkit's default font and colours), so that a screenshot can be
 // searched for it: the test reads the window's text as a person would, by

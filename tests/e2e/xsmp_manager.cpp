@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session manager for one program, speaking X11's session management
 // protocol (XSMP) through libSM as a desktop's session manager does; the
 // end-to-end scenarios drive it to checkpoint the session or to log out.

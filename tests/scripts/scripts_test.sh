@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The helper scripts a new user meets first, run on small fixtures:
 # - skip_reasons groups the skipped tests and cases under each reason once;
 # - run stops before installing or building when there is no display, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the zip that scripts/windows made for Windows users: what is in it,
 # and that Veskal.exe is a window program that needs no DLL but Windows' own
 # and carries its icon (with a 256 px image) and version information; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a Windows shortcut (.lnk) as Explorer would start it, so that a test
 // can start the program the shortcut points to: prints its target, its
 // arguments and its working folder, one "name: value" line each (an absent

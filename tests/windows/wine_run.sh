@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the Windows build under Wine; whatever shows a window gets a private
 # X display (Xvfb).
 #
