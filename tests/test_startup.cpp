@@ -187,7 +187,7 @@ private slots:
         // and the box says where, once.
         const QString copy = fallbackCopyPath(folder.datPath());
         QCOMPARE(fileBytes(copy), imageBytes());
-        QCOMPARE(boxes.seen[0].text.count(QDir::toNativeSeparators(copy)), 2);
+        QCOMPARE(boxes.seen[0].text.count(QDir::toNativeSeparators(copy)), 1);
         QVERIFY(QFile::remove(copy));
     }
 
