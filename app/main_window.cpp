@@ -252,7 +252,7 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     if (settingsFile.isEmpty()) {
         settingsFile_ = settingsPath(ExeDir);
         const bool loaded =
-            runHandler([] { loadSettingsOrDefault(settingsPath(ExeDir), ConfigImage); });
+            runHandler([this] { loadSettingsOrDefault(settingsFile_, ConfigImage); });
         // The file exists but cannot be read: its reason is shown, go on with the default.
         if (!loaded)
             SetDefaultValue();
