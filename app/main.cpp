@@ -7,6 +7,7 @@
 #include "session_end.h"
 #include "settings_file.h"
 #include "settings_lock.h"
+#include "settings_source.h"
 #include "veskal_application.h"
 #include "window_icon.h"
 
@@ -15,7 +16,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    const CommandLine commandLine = readCommandLine(argc, argv);
+    const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
     if (commandLine.exitStatus)
         return commandLine.finish();
     std::unique_ptr<VeskalApplication> app;
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     const QString exePath = VeskalApplication::applicationFilePath();
     const SettingsLock settingsLock(
         commandLine.settingsFile.isEmpty()
-            ? settingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
+            ? defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
             : commandLine.settingsFile);
     if (settingsLock.heldElsewhere()) {
         showMessage(QStringLiteral("The settings are already open in another Veskal window."));

@@ -2,12 +2,14 @@
 #include "main_window.h"
 
 #include "bundled_fonts.h"
+#include "com_ports.h"
 #include "config_image.h"
 #include "dialogs.h"
 #include "field_rules.h"
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "settings_source.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
@@ -184,6 +186,7 @@ void TForm1::createControls() {
 
     Com232Port = new SerialPortControl(this);
     Com232Port->setObjectName(QStringLiteral("Com232Port"));
+    Com232Port->setPortWords(comButtonWords());
 
     // Tab order of the panel: band plan first, the identity fields late.
     QList<QWidget*> chain;
@@ -250,7 +253,7 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
     if (settingsFile.isEmpty()) {
-        settingsFile_ = settingsPath(ExeDir);
+        settingsFile_ = defaultSettingsPath(ExeDir);
         const bool loaded =
             runHandler([this] { loadSettingsOrDefault(settingsFile_, ConfigImage); });
         // The file exists but cannot be read: its reason is shown, go on with the default.

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -21,6 +22,11 @@ class QPushButton;
 class QRadioButton;
 class SendNote;
 class SerialPortControl;
+
+// The frame the window hands to its port on every Send (TxBufferSize
+// bytes): made by FormCreate and kept for the whole run, under the name the
+// radio's documents give it. Only the window sends from it.
+extern std::vector<std::uint8_t> TxBuffer;
 
 // The one window of the program: every setting of the radio, filled from
 // ConfigImage at start-up and written back into it on every accepted edit.

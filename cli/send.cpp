@@ -36,7 +36,9 @@ int sendCommand(const QStringList& arguments) {
         const QCoreApplication application(argc, argv);
         const QString device = commandLine.parser.value(port);
         SerialPortControl control([device](int) { return device; });
-        control.setNaming(SerialPortControl::Naming::Device);
+        control.setPortWords({{}, [](int, const QString& device) {
+                                  return QStringLiteral("Give --port %1 to send there").arg(device);
+                              }});
         std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
         sendImage(control, image, txBuffer);
         control.setPortOpen(false); // returns once the bytes have left
