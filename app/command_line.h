@@ -35,7 +35,7 @@ struct WindowCommandLine {
 // with status 2 and one line on standard error. listPorts is asked only for
 // --list-ports.
 WindowCommandLine readWindowCommandLine(const QStringList& arguments,
-                            const PortLister& listPorts = availableSerialPorts);
+                                        const PortLister& listPorts = availableSerialPorts);
 WindowCommandLine readWindowCommandLine(int argc, char** argv);
 
 // Shows what a run without a window has to say: output on standard output,

@@ -5,13 +5,11 @@
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
-#include "settings_file.h"
 #include "settings_lock.h"
 #include "settings_source.h"
 #include "veskal_application.h"
 #include "window_icon.h"
 
-#include <QFileInfo>
 
 #include <memory>
 
@@ -28,21 +26,21 @@ int main(int argc, char** argv) {
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
+    // Which file, read under which rule: decided once, here, for the lock,
+    // the load, the close and the session's end.
+    const SettingsSource settings =
+        settingsSource(VeskalApplication::applicationFilePath(), commandLine.settingsFile);
     // One window per settings file, taken before the file is read.
-    const QString exePath = VeskalApplication::applicationFilePath();
-    const SettingsLock settingsLock(
-        commandLine.settingsFile.isEmpty()
-            ? defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
-            : commandLine.settingsFile);
+    const SettingsLock settingsLock(settings.path);
     if (settingsLock.heldElsewhere()) {
         showMessage(QStringLiteral("The settings are already open in another Veskal window."));
         return 1;
     }
-    TForm1 Form1(exePath, commandLine.settingsFile);
+    TForm1 Form1(settings);
     if (!Form1.started())
         return 1;
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
-    const SessionEnd sessionEnd(Form1);
+    const SessionEnd sessionEnd(Form1, Form1.session());
     Form1.show();
     return VeskalApplication::exec();
 }

@@ -207,14 +207,13 @@ private slots:
         QVERIFY(!plain.busy);
         QCOMPARE(control.describePort(), missing);
 
-        control.setPortWords({[](int port, const QString& device) {
-                                  return QStringLiteral("port %1 at %2").arg(port).arg(device);
-                              },
-                              [](int port, const QString& device) {
-                                  return QStringLiteral("Try %1 instead of port %2")
-                                      .arg(device)
-                                      .arg(port);
-                              }});
+        control.setPortWords(
+            {[](int port, const QString& device) {
+                 return QStringLiteral("port %1 at %2").arg(port).arg(device);
+             },
+             [](int port, const QString& device) {
+                 return QStringLiteral("Try %1 instead of port %2").arg(device).arg(port);
+             }});
         const PortError worded = portErrorOf([&] { control.setPortOpen(true); });
         QCOMPARE(QString::fromUtf8(worded.what()),
                  QStringLiteral("port 1 at %1: %2. Serial ports on this machine: /dev/ttyUSB0. "
