@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -37,7 +38,9 @@ Document documentOfBytes(const QByteArray& bytes, const QString& name) {
         return document;
     }
     try {
-        document.image = readProfile(bytes);
+        ProfileContent content = readProfileContent(bytes);
+        document.image = content.image;
+        document.label = std::move(content.label);
     } catch (const ProfileError& e) {
         throw ProfileError(e.key, e.line, e.problem, name);
     }
@@ -72,7 +75,7 @@ Document readDocument(const QString& path, Console& console) {
 
 QByteArray bytesOf(const Document& document, SettingsForm form) {
     if (form == SettingsForm::Profile)
-        return writeProfile(document.image);
+        return writeProfile(document.image, document.label);
     return QByteArray(reinterpret_cast<const char*>(document.image.data()),
                       static_cast<qsizetype>(document.image.size()));
 }

@@ -209,6 +209,34 @@ private slots:
         QCOMPARE(readBytes(path(QStringLiteral("boat.dat"))), bytesOf(expected));
     }
 
+    // A profile's name and notes survive every rewrite, show prints them
+    // first and get prints them escaped; an image has none to give.
+    void labelsSurviveRewrites() {
+        ProfileLabel label;
+        label.name = QStringLiteral("Aurora");
+        label.notes = QStringLiteral("Skipper: J\u00f6rg\nCall before 9");
+        writeFile(QStringLiteral("aurora.json"), writeProfile(DefaultImage, label));
+        QCOMPARE(run({"set", "aurora.json", "band=UK"}).status, 0);
+        QCOMPARE(run({"set", "aurora.json", "mmsi=211234560", "-o", "copy.json"}).status, 0);
+        QCOMPARE(run({"export", "copy.json", "-o", "again.json"}).status, 0);
+        for (const char* file : {"aurora.json", "copy.json", "again.json"})
+            QCOMPARE(readProfileContent(readBytes(path(QLatin1String(file)))).label.name,
+                     label.name);
+        const Result shown = run({"show", "aurora.json"});
+        QVERIFY(shown.output.startsWith("name             Aurora\n"
+                                        "notes            Skipper: J\xc3\xb6rg\\nCall before 9\n"
+                                        "mmsi   "));
+        QCOMPARE(run({"get", "aurora.json", "name", "notes", "band"}).output,
+                 QByteArray("Aurora\nSkipper: J\xc3\xb6rg\\nCall before 9\nUK\n"));
+        QCOMPARE(run({"set", "aurora.json", "name=Aurora II", "notes="}).status, 0);
+        QCOMPARE(run({"get", "aurora.json", "name", "notes"}).output, QByteArray("Aurora II\n\n"));
+
+        QCOMPARE(run({"import", "copy.json", "-o", "copy.dat"}).status, 0);
+        QCOMPARE(readBytes(path(QStringLiteral("copy.dat"))).size(), 97);
+        QVERIFY(readProfileContent(run({"export", "copy.dat"}).output).label.isEmpty());
+        QVERIFY(!run({"show", "boat.dat"}).output.contains("name "));
+    }
+
     // - is standard input as FILE and standard output as OUT, so that
     // commands meet in a pipe; a profile and an image pass through alike.
     void standardStreamsJoinCommands() {
