@@ -184,7 +184,8 @@ private slots:
             << "/dev/ttyUSB0" << default2 << QString();
         QTest::newRow("with en and em dashes")
             << QStringList{"\u2013com1", "COM7", "\u2014com2=COM8", "\u2013settings", "boat.json"}
-            << "COM7" << "COM8" << here + "boat.json";
+            << "COM7"
+            << "COM8" << here + "boat.json";
         QTest::newRow("beside the toolkit's option")
             << QStringList{"-platform", "offscreen", "--com1", "/dev/pts/3"} << "/dev/pts/3"
             << default2 << QString();
