@@ -17,7 +17,6 @@
 #include <optional>
 #include <utility>
 
-
 #define VESKAL_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv) {                                                              \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
