@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "headless_process.h"
+#include "system_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,14 +35,7 @@ class TestCommandLine : public QObject {
 
     Run run(const QStringList& arguments) {
         const ProcessRun got = runWithoutDisplay(program, arguments, folder.path());
-        Run result{got.status, QString::fromLocal8Bit(got.output),
-                   QString::fromLocal8Bit(got.error)};
-#ifdef Q_OS_WIN
-        // Text written to standard output and error ends its lines in CR LF there.
-        result.output.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        result.error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-#endif
-        return result;
+        return {got.status, streamText(got.output), streamText(got.error)};
     }
 
 private slots:
