@@ -64,8 +64,7 @@ int tagOf(const QObject* control) {
 }
 } // namespace
 
-TForm1::TForm1(const SettingsSource& source, QWidget* parent)
-    : QWidget(parent), settings_(source) {
+TForm1::TForm1(const SettingsSource& source, QWidget* parent) : QWidget(parent), settings_(source) {
     createControls();
     FormCreate();
 }
