@@ -256,6 +256,9 @@ public:
         eachInParallel(changed.size(), [&](std::size_t i) {
             locks[i] = std::make_unique<WriteLock>(changed[i]->path);
         });
+        if (!locks.empty() && !locks.front()->problem().isEmpty())
+            call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
+                                   .arg(locks.front()->problem()));
         if (!changed.empty() && !QDir().mkpath(folderPath))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
