@@ -4,12 +4,13 @@
 #include "field_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using Kind = ProfileField::Kind;
 
-const QString UnsetIdentity = QStringLiteral("---------");
-const QString UnsetFrequency = QStringLiteral("------");
+const QLatin1String UnsetIdentity(UnsetIdentityText);
+const QLatin1String UnsetFrequency(UnsetFrequencyText);
 const QString On = QStringLiteral("on");
 const QString Off = QStringLiteral("off");
 
@@ -38,12 +39,11 @@ QList<ProfileField> makeFields() {
 int shownChoice(const TConfigImage& image, const ProfileField& field) {
     switch (field.offset) {
     case offs::BandSelect:
-        return readBandSelect(image);
+        return clampedBand(image);
     case offs::PrivateChannel:
         return readPrivateChannel(image);
     default:
-        // The mode group selects its last item for any value above it.
-        return std::min(readDscAtisMode(image), static_cast<int>(ModeNames.size()) - 1);
+        return clampedMode(image);
     }
 }
 
@@ -126,19 +126,19 @@ std::optional<QString> applyWord(TConfigImage& image, const ProfileField& field,
     }
 }
 
-QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data() + offset),
-                                          static_cast<qsizetype>(size))
-                                   .toHex()
-                                   .toUpper());
-}
-
 bool sameBytes(const TConfigImage& a, const TConfigImage& b, std::size_t offset, std::size_t size) {
     return std::equal(a.begin() + static_cast<long>(offset),
                       a.begin() + static_cast<long>(offset + size),
                       b.begin() + static_cast<long>(offset));
 }
 } // namespace
+
+QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data() + offset),
+                                          static_cast<qsizetype>(size))
+                                   .toHex()
+                                   .toUpper());
+}
 
 const QList<ProfileField>& profileFields() {
     static const QList<ProfileField> fields = makeFields();
@@ -194,18 +194,29 @@ std::optional<QString> applyProfileValue(TConfigImage& image, const ProfileField
     case Kind::Identity:
         if (!value.isString())
             return QStringLiteral("must be a string of 9 digits, or \"\" when unset");
-        return applyIdentity(image, field, value.toString());
+        if (applyIdentity(image, field, value.toString()))
+            return QStringLiteral("must be 9 digits, or \"\" when unset");
+        return std::nullopt;
     case Kind::Frequency: {
         if (value.isNull())
             return applyFrequency(image, field, QString(6, QLatin1Char(' ')));
-        const double khz = value.toDouble(-1);
-        if (!value.isDouble() || khz != static_cast<double>(static_cast<qint64>(khz)))
+        // Any whole number is read as one, however large (1e308, 2^63), so
+        // that it meets the range below rather than the kind.
+        const double khz = value.toDouble();
+        if (!value.isDouble() || khz != std::floor(khz))
             return QStringLiteral("must be a whole number of kHz, or null when unset");
+        const QString grid = QStringLiteral("must be a multiple of %1 kHz from %2 to %3, or null "
+                                            "when unset")
+                                 .arg(FreqStep)
+                                 .arg(LowestFreq)
+                                 .arg(HighestFreq);
         if (khz < 0 || khz > 999999)
-            return FreqRangeMessage;
-        return applyFrequency(
-            image, field,
-            QString::number(static_cast<qint64>(khz)).rightJustified(6, QLatin1Char('0')));
+            return grid;
+        if (applyFrequency(
+                image, field,
+                QString::number(static_cast<int>(khz)).rightJustified(6, QLatin1Char('0'))))
+            return grid;
+        return std::nullopt;
     }
     default:
         if (!value.isString())
