@@ -65,50 +65,6 @@ bool carriedByField(const TConfigImage& image, const ByteArea& area) {
                       DefaultImage.begin() + static_cast<long>(area.offset));
 }
 
-// Edits between two keys, a swap of neighbours counting as one.
-int editDistance(const QString& a, const QString& b) {
-    const qsizetype n = b.size();
-    QList<int> before(n + 1), previous(n + 1), current(n + 1);
-    for (qsizetype j = 0; j <= n; ++j)
-        previous[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= n; ++j) {
-            const int change = a[i - 1] == b[j - 1] ? 0 : 1;
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                current[j] = std::min(current[j], before[j - 2] + 1);
-        }
-        std::swap(before, previous);
-        std::swap(previous, current);
-    }
-    return previous[n];
-}
-
-// The known key an unknown one was most likely meant to be: one or two
-// edits away (one for short keys), case aside, and nearer than any other.
-std::optional<QString> nearestKey(const QString& key, const QStringList& known) {
-    constexpr int LongestChecked = 40;
-    if (key.size() > LongestChecked)
-        return std::nullopt;
-    const QString typed = key.toLower();
-    const int allowed = typed.size() <= 4 ? 1 : 2;
-    std::optional<QString> nearest;
-    int best = allowed + 1;
-    bool tie = false;
-    for (const QString& candidate : known) {
-        const int distance = editDistance(typed, candidate);
-        if (distance < best) {
-            best = distance;
-            nearest = candidate;
-            tie = false;
-        } else if (distance == best) {
-            tie = true;
-        }
-    }
-    return tie ? std::nullopt : nearest;
-}
-
 class ProfileReader {
 public:
     explicit ProfileReader(const QByteArray& text) : text_(text) {}

@@ -126,6 +126,26 @@ std::optional<QString> applyWord(TConfigImage& image, const ProfileField& field,
     }
 }
 
+// Edits between two keys, a swap of neighbours counting as one.
+int editDistance(const QString& a, const QString& b) {
+    const qsizetype n = b.size();
+    QList<int> before(n + 1), previous(n + 1), current(n + 1);
+    for (qsizetype j = 0; j <= n; ++j)
+        previous[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= n; ++j) {
+            const int change = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                current[j] = std::min(current[j], before[j - 2] + 1);
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[n];
+}
+
 bool sameBytes(const TConfigImage& a, const TConfigImage& b, std::size_t offset, std::size_t size) {
     return std::equal(a.begin() + static_cast<long>(offset),
                       a.begin() + static_cast<long>(offset + size),
@@ -138,6 +158,28 @@ QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size
                                           static_cast<qsizetype>(size))
                                    .toHex()
                                    .toUpper());
+}
+
+std::optional<QString> nearestKey(const QString& key, const QStringList& known) {
+    constexpr int LongestChecked = 40;
+    if (key.size() > LongestChecked)
+        return std::nullopt;
+    const QString typed = key.toLower();
+    const int allowed = typed.size() <= 4 ? 1 : 2;
+    std::optional<QString> nearest;
+    int best = allowed + 1;
+    bool tie = false;
+    for (const QString& candidate : known) {
+        const int distance = editDistance(typed, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    return tie ? std::nullopt : nearest;
 }
 
 const QList<ProfileField>& profileFields() {
@@ -241,11 +283,16 @@ std::optional<QString> applyFieldValue(TConfigImage& image, const QString& key,
     const ProfileField* field = findProfileField(key);
     if (!field) {
         QStringList keys;
-        for (const ProfileField& f : profileFields())
+        QStringList all;
+        for (const ProfileField& f : profileFields()) {
+            all << f.key;
             if (f.kind != Kind::Frequency && f.kind != Kind::Power)
                 keys << f.key;
-        return QStringLiteral("no such key; the keys are %1, channel.N and power.N (N = 1 to 20)")
-            .arg(keys.join(QStringLiteral(", ")));
+        }
+        const std::optional<QString> nearest = nearestKey(key, all);
+        return QStringLiteral("no such key%1; the keys are %2, channel.N and power.N (N = 1 to 20)")
+            .arg(nearest ? QStringLiteral(" (did you mean \"%1\"?)").arg(*nearest) : QString(),
+                 keys.join(QStringLiteral(", ")));
     }
     switch (field->kind) {
     case Kind::Identity:

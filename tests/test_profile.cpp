@@ -606,6 +606,9 @@ private slots:
             << "channel.3=1560250" << FreqRangeMessage << QByteArray();
         QTest::newRow("channel 21")
             << "channel.21=156025" << QString("no such key") << QByteArray();
+        QTest::newRow("key mistyped")
+            << "chanel.5=157000" << QString("no such key (did you mean \"channel.5\"?);")
+            << QByteArray();
         QTest::newRow("power") << "power.3=Low" << QString() << QByteArray("23:01");
         QTest::newRow("power bad")
             << "power.3=1" << QString("must be \"Low\" or \"High\"") << QByteArray();
