@@ -100,6 +100,7 @@ const std::vector<std::unique_ptr<Command>>& commands() {
         list.push_back(makeNewCommand());
         list.push_back(makeDiffCommand());
         list.push_back(makeSendCommand());
+        list.push_back(makeFleetCommand());
         list.push_back(makeListPortsCommand());
         return list;
     }();

@@ -382,6 +382,118 @@ private slots:
         QVERIFY(two.output.contains("\nboat.json (MMSI unset):\n"));
     }
 
+    // fleet: a profile a row, the base under the row's values; a sheet as
+    // spreadsheets write it (byte-order mark, CRLF, quoted cells); run
+    // again after a change to the base, only the profiles it changes are
+    // written, and a vessel's own values stay.
+    void fleetMakesAProfileARow() {
+        QCOMPARE(run({"set", "boat.json", "mmsi=211000000", "channel.7=156000", "-o", "base.json"})
+                     .status,
+                 0);
+        writeFile(QStringLiteral("vessels.csv"),
+                  "\xef\xbb\xbfName,MMSI,atis-mmsi,channel.7,notes\r\n"
+                  "aurora,211234560,,157000,\"Skipper: Ann, \"\"A\"\"\r\nsecond line\"\r\n"
+                  "\r\n"
+                  "boreas,unset,921234560,,\r\n");
+        writeFile(QStringLiteral("fleet/old.json"), writeProfile(DefaultImage));
+        Result got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.output, QByteArray("2 written, 0 unchanged; no row for old.json (kept)\n"));
+        QCOMPARE(
+            run({"get", "fleet/aurora.json", "name", "notes", "mmsi", "atis-mmsi", "channel.7"})
+                .output,
+            QByteArray("aurora\nSkipper: Ann, \"A\"\\r\\nsecond line\n211234560\n\n157000\n"));
+        QCOMPARE(run({"get", "fleet/boreas.json", "name", "mmsi", "atis-mmsi", "channel.7"}).output,
+                 QByteArray("boreas\n\n921234560\n156000\n"));
+        QVERIFY(QFile::exists(path(QStringLiteral("fleet/old.json"))));
+
+        // The base changes channel 7, which aurora sets itself.
+        QCOMPARE(run({"set", "base.json", "channel.7=156025"}).status, 0);
+        const QByteArray aurora = readBytes(path(QStringLiteral("fleet/aurora.json")));
+        got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
+        QCOMPARE(got.output, QByteArray("1 written, 1 unchanged; no row for old.json (kept)\n"));
+        QCOMPARE(readBytes(path(QStringLiteral("fleet/aurora.json"))), aurora);
+        QCOMPARE(run({"get", "fleet/boreas.json", "channel.7"}).output, QByteArray("156025\n"));
+
+        // Semicolons, as spreadsheets write them where the comma is the
+        // decimal mark; a new folder is made.
+        writeFile(QStringLiteral("semi.csv"), "name;power.3;band\nzephyr;Low;uk\n");
+        QCOMPARE(run({"fleet", "base.json", "semi.csv", "-o", "new/fleet"}).output,
+                 QByteArray("1 written, 0 unchanged\n"));
+        QCOMPARE(run({"get", "new/fleet/zephyr.json", "power.3", "band"}).output,
+                 QByteArray("Low\nUK\n"));
+    }
+
+    // Every row is checked before anything is written: a bad sheet names
+    // itself, the line and the column, and leaves the folder as it was.
+    void fleetRefusesABadSheet_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("error");
+        const auto row = [](const char* name, const QByteArray& sheet, const QString& error) {
+            QTest::newRow(name) << sheet << error;
+        };
+        row("not UTF-8", "name,notes\nb\xe9b\xe9,x\n",
+            "sheet.csv is not UTF-8 text: save it as CSV UTF-8");
+        row("no name column", "mmsi\n211234560\n",
+            "sheet.csv, line 1: the header has no \"name\" column");
+        row("unknown column", "name,chanel.7\na,157000\n",
+            "sheet.csv, line 1, column \"chanel.7\": no such key");
+        row("a column twice", "name,mmsi,MMSI\na,,\n",
+            "sheet.csv, line 1, column \"MMSI\": the column is there twice");
+        row("a bad cell after good rows", "name,channel.7\na,157000\nb,157000\nc,170000\n",
+            "sheet.csv, line 4, column \"channel.7\": \"170000\": Frequence must be in the range");
+        row("a bad power", "name,power.2\na,Medium\n",
+            "sheet.csv, line 2, column \"power.2\": \"Medium\": must be \"Low\" or \"High\"");
+        row("unset where nothing unsets", "name,band\na,unset\n",
+            "sheet.csv, line 2, column \"band\": \"unset\": must be one of");
+        row("a carriage return in a cell is shown escaped", "name,mmsi\na,\"2112\r\"\n",
+            "sheet.csv, line 2, column \"mmsi\": \"2112\\r\": ");
+        row("a name twice", "name\nAurora\nboreas\naurora\n",
+            "sheet.csv, line 4, column \"name\": \"aurora\" is the name of line 2 too");
+        row("no name", "name,mmsi\n,211234560\n",
+            "sheet.csv, line 2, column \"name\": a vessel needs a name");
+        row("a separator in a name", "name\nfleet/a\n",
+            "sheet.csv, line 2, column \"name\": a name cannot hold /");
+        row("a backslash in a name", "name\n..\\a\n",
+            "sheet.csv, line 2, column \"name\": a name cannot hold /");
+        row("..", "name\n..\n",
+            "sheet.csv, line 2, column \"name\": a name cannot begin with \".\"");
+        row("a reserved Windows name", "name\nCom1\n",
+            "sheet.csv, line 2, column \"name\": \"Com1\" is a name Windows keeps for a device");
+        row("too many cells", "name,mmsi\na,211234560,x\n",
+            "sheet.csv, line 2: the row has 3 cells, the header 2");
+        row("a quote not closed", "name,notes\na,\"open\n",
+            "sheet.csv, line 2: a quote is not closed");
+        row("empty", "", "sheet.csv, line 1: the sheet is empty");
+    }
+    void fleetRefusesABadSheet() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, error);
+        writeFile(QStringLiteral("sheet.csv"), sheet);
+        writeFile(QStringLiteral("fleet/a.json"), writeProfile(DefaultImage));
+        const auto before = contents();
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QVERIFY2(got.error.startsWith(QStringLiteral("veskal-cli: ") + error),
+                 qPrintable(got.error));
+        QCOMPARE(got.error.count(QLatin1Char('\n')), 1);
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.output, QByteArray());
+        QVERIFY(contents() == before);
+    }
+
+    // A profile of the fleet open in a window stops the whole run.
+    void fleetStopsAtAnOpenWindow() {
+        writeFile(QStringLiteral("sheet.csv"), "name,mmsi\na,211234560\nb,211234570\n");
+        const SettingsLock window(path(QStringLiteral("fleet/b.json")));
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QVERIFY2(got.error.endsWith(
+                     QStringLiteral("b.json is open in a Veskal window: close it first\n")),
+                 qPrintable(got.error));
+        QVERIFY(QDir(path(QStringLiteral("fleet"))).isEmpty());
+    }
+
     // The program's --help and the manual made from it: every command with
     // every option, every key, the exit statuses, examples and files; each
     // command's own --help its options.
