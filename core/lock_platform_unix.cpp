@@ -117,8 +117,9 @@ LockFile::LockFile(const QString& folder, const QString& name) {
                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
         int error = file.fd < 0 ? errno : 0;
         if (error == EACCES) {
-            // A file of this user's that the user made unreadable: no
-            // program can have locked it since, so it is made usable again.
+            // A file of this user's that was made unreadable is made usable
+            // again: a program that still holds it keeps it, as the lock
+            // below then finds.
             struct stat info {};
             if (::fstatat(dir.fd, fileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 lockFileProblem(info).isEmpty() &&

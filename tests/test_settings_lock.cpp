@@ -193,6 +193,43 @@ private slots:
         }
     }
 
+    // The same, met by an ordinary user (nobody) whose lock folder holds a
+    // file of root's at the lock's name, which it may not even open: the
+    // start goes on without a lock, saying why.
+    void anotherUsersFileToAnOrdinaryUser() {
+        if (geteuid() != 0)
+            QSKIP("only root can run a probe as another user");
+        QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QByteArray ownName = QFile::encodeName(own.path());
+        QVERIFY(chown(ownName.constData(), Nobody, Nobody) == 0);
+        const QString settings = path(QStringLiteral("Veskal.Dat"));
+        const QString lockFolder = own.path();
+        QFile planted(SettingsLock::lockFilePath(settings, lockFolder));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        // Two lines from the probe: whether it was held, and the problem.
+        int out[2];
+        QVERIFY(pipe(out) == 0);
+        const int status = inChild([&] {
+            if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+                return 2;
+            const SettingsLock lock(settings, lockFolder);
+            const QByteArray report = QByteArray(lock.heldElsewhere() ? "held" : "not held") +
+                                      '\n' + lock.problem().toUtf8() + '\n';
+            return write(out[1], report.constData(), size_t(report.size())) == report.size() ? 0
+                                                                                             : 3;
+        });
+        close(out[1]);
+        QFile reported;
+        QVERIFY(reported.open(out[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QList<QByteArray> lines = reported.readAll().split('\n');
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(lines.value(0), QByteArray("not held"));
+        QVERIFY2(lines.value(1).contains(QFile::encodeName(planted.fileName())), lines.value(1));
+    }
+
     // The query never takes the lock, and sees one held by another process.
     void heldByAnotherProcess() {
         int ready[2], done[2];

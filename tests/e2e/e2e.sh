@@ -281,6 +281,33 @@ scenario_second_copy() {
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
 }
 
+# Started under a file-size limit of 0 bytes, the program opens its window
+# all the same: no write at start ends it (SIGXFSZ), its lock's included. The
+# lock file stays empty and still holds: a second copy meets it.
+prepare_file_size_limit() {
+    need_tools scripts/deps prlimit
+    program_starter=(prlimit --fsize=0 --)
+}
+scenario_file_size_limit() {
+    screenshot "$main_window" file_size_limit
+    expect_reference_window file_size_limit
+    local lock
+    lock=$(find "$work/runtime" -name 'Veskal-*.lock')
+    { [ -f "$lock" ] && [ ! -s "$lock" ]; } || fail "no empty lock file in $work/runtime: $lock"
+    (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+        ./Veskal >"$work/second.log" 2>&1) &
+    local second=$! status=0
+    pids+=("$second")
+    expect_message_window Veskal 'The settings are already open in another Veskal window.' \
+        file_size_limit_second
+    answer_message_window
+    wait_until 10 process_ended "$second" || fail "the second copy did not end after its box"
+    wait "$second" || status=$?
+    [ "$status" -eq 1 ] || fail "the second copy ended with status $status: $(cat "$work/second.log")"
+    process_ended "$app_pid" && fail "the program ended under the limit: $(cat "$work/veskal.log")"
+    return 0
+}
+
 # The program runs in a session (xsmp_manager stands in for the desktop's
 # session manager). An MMSI typed and accepted, then a checkpoint: the
 # program saves it and goes on. A frequency typed and accepted, then a
