@@ -5,7 +5,7 @@
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
-#include "settings_file.h"
+#include "settings_location.h"
 #include "settings_lock.h"
 #include "veskal_application.h"
 #include "window_icon.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const QString exePath = VeskalApplication::applicationFilePath();
     const SettingsLock settingsLock(
         commandLine.settingsFile.isEmpty()
-            ? settingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
+            ? defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
             : commandLine.settingsFile);
     if (settingsLock.heldElsewhere()) {
         showMessage(QStringLiteral("The settings are already open in another Veskal window."));

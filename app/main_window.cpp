@@ -8,6 +8,7 @@
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "settings_location.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
@@ -250,7 +251,7 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     TxBuffer.assign(TxBufferSize, 0);
     ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
     if (settingsFile.isEmpty()) {
-        settingsFile_ = settingsPath(ExeDir);
+        settingsFile_ = defaultSettingsPath(ExeDir);
         const bool loaded =
             runHandler([this] { loadSettingsOrDefault(settingsFile_, ConfigImage); });
         // The file exists but cannot be read: its reason is shown, go on with the default.

@@ -8,6 +8,7 @@
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -49,6 +50,7 @@ void SessionEnd::checkpoint() {
     if (ended_ || !form_ || !form_->isVisible())
         return;
     try {
+        makeUserSettingsFolder(form_->settingsFile());
         saveSettingsFile(form_->settingsFile(), ConfigImage, form_->settingsForm());
     } catch (const std::exception&) {
     }

@@ -4,6 +4,7 @@
 #include "field_rules.h"
 #include "serial_link.h"
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +75,7 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
             throw;
     }
     try {
+        makeUserSettingsFolder(path);
         saveSettingsFile(path, image, form);
     } catch (const std::exception& failure) {
         const std::optional<QString> copy = saveFallbackCopy(path, image, form);
