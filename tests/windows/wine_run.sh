@@ -14,8 +14,10 @@
 #       writes Veskal.Dat beside it.
 #   wine_run.sh cli <windows-build> <veskal-cli.exe> <veskal-cli> <pty_radio>
 #       veskal-cli.exe in a console, no display: show and export print what
-#       the Linux build prints for the same file, and send puts the Linux
-#       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal.
+#       the Linux build prints for the same file, send puts the Linux
+#       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal,
+#       and names it; send --dry-run prints what Linux prints, and export -o -
+#       piped into import - gives back the image's bytes.
 #   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
 #               <version> <publisher> <zip folder>
 #       the installer, silently and without administrator rights, into a fresh
@@ -290,10 +292,19 @@ $out"
     wait_until 10 frame_on linux || fail "the Linux build sent nothing"
     out=$(wine "$cli_exe" send boat.json --port COM3 2>"$work/cli.log" | tr -d '\r') ||
         fail "send failed: $(cat "$work/cli.log")"
-    [ "$out" = "98 bytes handed to COM3" ] || fail "send printed: $out"
+    [ "$out" = "boat.json (MMSI 111111111): 98 bytes handed to COM3" ] || fail "send printed: $out"
     wait_until 10 frame_on com3 || fail "no frame arrived on COM3"
     sleep 0.3 # anything beyond the frame would show now
     expect_bytes "frame on COM3" "$work/com3.bin" "$(hex_of "$work/linux.bin")"
+    # --dry-run opens no port and prints what Linux prints.
+    out=$(wine "$cli_exe" send boat.json --dry-run 2>"$work/cli.log" | tr -d '\r') ||
+        fail "send --dry-run failed: $(cat "$work/cli.log")"
+    [ "$out" = "$("$cli" send boat.json --dry-run)" ] || fail "send --dry-run differs from Linux's:
+$out"
+    # A pipe between two runs: - is standard input and output, bytes as they are.
+    wine "$cli_exe" export boat.dat -o - 2>"$work/cli.log" | wine "$cli_exe" import - -o piped.dat \
+        2>>"$work/cli.log" || fail "export | import failed: $(cat "$work/cli.log")"
+    cmp -s piped.dat boat.dat || fail "the piped image differs from boat.dat"
     cd - >/dev/null
 }
 
