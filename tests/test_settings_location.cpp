@@ -31,7 +31,8 @@ private slots:
         QTest::addColumn<QString>("expected");      // under HOME
         QTest::newRow("unset") << QByteArray("-") << "/.config/veskal/Veskal.Dat";
         QTest::newRow("empty") << QByteArray("") << "/.config/veskal/Veskal.Dat";
-        QTest::newRow("relative, passed over") << QByteArray("conf") << "/.config/veskal/Veskal.Dat";
+        QTest::newRow("relative, passed over")
+            << QByteArray("conf") << "/.config/veskal/Veskal.Dat";
         QTest::newRow("absolute, with a trailing slash")
             << QByteArray("HOME/elsewhere/") << "/elsewhere/veskal/Veskal.Dat";
     }
