@@ -26,6 +26,9 @@
 #       the program started as the shortcut says sends the exact frame on
 #       COM7, mapped to a pseudo-terminal, and saves Veskal.Dat beside itself;
 #       the silent uninstaller removes all it installed and keeps Veskal.Dat.
+#       The folder goes on the user's PATH after what was there, so that a
+#       new command prompt runs veskal-cli, and comes off it at uninstall,
+#       every other element kept; /NOPATH leaves the PATH alone.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -349,6 +352,11 @@ run_install() {
     map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
         COM7="$(radio_device com7)"
 
+    # The user's PATH before: two folders of other programs.
+    local path_before='C:\keep\one;C:\keep two'
+    wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$path_before" /f >/dev/null 2>&1 ||
+        fail "the user's PATH cannot be set"
+
     local status=0
     wine "$setup" /S /COM1=COM7 >"$work/setup.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "the installer ended with status $status: $(cat "$work/setup.log")"
@@ -365,6 +373,16 @@ run_install() {
 $(cat "$work/files.diff")"
     cmp -s "$installed/Veskal.exe" "$zip_folder/Veskal.exe" ||
         fail "the installed Veskal.exe is not the zip's"
+
+    # The folder is on the user's PATH, after what was there, and a new
+    # command prompt finds veskal-cli by it.
+    user_path() { registry_values 'HKCU\Environment' | sed -n 's/^Path=//p'; }
+    [ "$(user_path)" = "$path_before;$folder" ] ||
+        fail "the user's PATH after installing is '$(user_path)', not '$path_before;$folder'"
+    wineserver -k 2>/dev/null || true
+    local found
+    found=$(cd "$work" && wine cmd /c 'veskal-cli --version' 2>/dev/null | tr -d '\r' | head -n 1)
+    [[ "$found" == "veskal-cli "* ]] || fail "a new command prompt does not find veskal-cli: '$found'"
 
     # The user's own Start menu holds the shortcut.
     shortcut="$(unix_path "$(windows_folder '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Veskal Radio.lnk"
@@ -421,6 +439,16 @@ $(cat "$work/files.diff")"
     expect_bytes "Veskal.Dat after uninstalling" "$installed/Veskal.Dat" "$image"
     [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
     ! registry_values "$key" >/dev/null || fail "the uninstaller left the uninstall entry"
+    [ "$(user_path)" = "$path_before" ] ||
+        fail "the user's PATH after uninstalling is '$(user_path)', not '$path_before'"
+
+    # Installed again with /NOPATH, the PATH stays as it is, and so it does
+    # at the uninstall.
+    wine "$setup" /S /NOPATH >"$work/setup.log" 2>&1 || fail "the installer with /NOPATH failed"
+    [ "$(user_path)" = "$path_before" ] || fail "/NOPATH changed the user's PATH: '$(user_path)'"
+    wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the second uninstall failed"
+    timeout 60 wineserver -w || fail "the uninstaller did not end"
+    [ "$(user_path)" = "$path_before" ] || fail "the second uninstall changed the PATH: '$(user_path)'"
 }
 
 # expect_box <status> <shot> <arguments...>: Veskal.exe, started through
