@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
-#include "field_rules.h"
 #include "serial_link.h"
 #include "settings_file.h"
 #include "settings_location.h"
@@ -37,11 +36,8 @@ TConfigImage normalisedAtStart(TConfigImage image) {
     for (int entry = 0; entry < EntriesShownAtStart; ++entry)
         if (readPower(image, entry) != 0)
             savePower(image, entry, 1);
-    // The band reader already gives the item the group selects.
-    saveBandSelect(image, readBandSelect(image));
-    // The mode group selects its last item for a byte beyond it.
-    const auto lastMode = static_cast<int>(ModeNames.size()) - 1;
-    saveDscAtisMode(image, std::min(readDscAtisMode(image), lastMode));
+    saveBandSelect(image, clampedBand(image));
+    saveDscAtisMode(image, clampedMode(image));
     return image;
 }
 

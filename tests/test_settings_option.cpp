@@ -136,7 +136,8 @@ private slots:
         QCOMPARE(boxes.seen[0].title, ProgramTitle);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes.seen[0].text,
-                 QStringLiteral("File \"%1\", line 6, key \"bnad\": is not a key of a profile.")
+                 QStringLiteral("File \"%1\", line 6, key \"bnad\": is not a key of a profile "
+                                "(did you mean \"band\"?)")
                      .arg(path("boat.json")));
         form.reset();
         QCOMPARE(fileBytes(path("boat.json")), text);
