@@ -45,8 +45,10 @@ struct ProfileContent {
 // without them the text is the same as before labels existed.
 QByteArray writeProfile(const TConfigImage& image, const ProfileLabel& label = {});
 // Keys in any order, any blanks, CRLF line ends and a UTF-8 byte-order mark
-// are accepted; an unknown, repeated or missing key, a value of the wrong
-// kind and a value the window would refuse are not. Throws ProfileError.
+// are accepted; text that is not strict JSON (see readStrictJson), more
+// than ProfileSizeLimit bytes, an unknown, repeated or missing key, a value
+// of the wrong kind and a value the window would refuse are not. Throws
+// ProfileError.
 ProfileContent readProfileContent(const QByteArray& text);
 // The image alone, for callers that have no use for the label.
 TConfigImage readProfile(const QByteArray& text);

@@ -50,6 +50,13 @@ bool mustBeEscaped(char32_t c) {
     }
 }
 
+// A decoder that keeps a byte-order mark as the character it is: the
+// usual one drops it, and with it the sign of text pasted from elsewhere.
+QStringDecoder utf8Decoder() {
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+}
+
 const QString CommentProblem =
     QStringLiteral("JSON has no comments (%1): write remarks in the profile's \"notes\"");
 
@@ -93,7 +100,8 @@ private:
     QString characterAt() const {
         const auto lead = static_cast<unsigned char>(*p_);
         const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        return QString::fromUtf8(p_, std::min(length, static_cast<qsizetype>(end_ - p_)));
+        QStringDecoder utf8 = utf8Decoder();
+        return utf8(QByteArrayView(p_, std::min(length, static_cast<qsizetype>(end_ - p_))));
     }
 
     bool startsWith(const char* bytes) const {
@@ -293,7 +301,7 @@ private:
                 text += QLatin1String(run, p_ - run);
                 return;
             }
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QStringDecoder utf8 = utf8Decoder();
             const QString decoded = utf8(QByteArrayView(run, p_ - run));
             if (utf8.hasError())
                 fail(key, line_,

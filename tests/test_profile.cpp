@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -342,6 +343,13 @@ private slots:
         QTest::newRow("byte-order mark before an identity")
             << edit("\"211234560\"", "\"\\ufeff211234560\"") << "mmsi" << 4
             << "begins with an invisible byte-order mark (\\uFEFF): remove it";
+        QTest::newRow("byte-order mark bytes before an identity")
+            << edit("\"211234560\"", "\"\xEF\xBB\xBF"
+                                     "211234560\"")
+            << "mmsi" << 4 << "begins with an invisible byte-order mark (\\uFEFF): remove it";
+        QTest::newRow("a second byte-order mark before the object")
+            << "\xEF\xBB\xBF\xEF\xBB\xBF" + OrdinaryProfile << QString() << 1
+            << "\"\\uFEFF\" where a value should be";
         QTest::newRow("not UTF-8")
             << edit("\"HOLLAND\"", "\"HOLL\xC4ND\"") << "band" << 6
             << "a string holds bytes that are not UTF-8: save the profile as UTF-8";
