@@ -15,10 +15,6 @@ bool settingsInUserFolder() {
 #endif
 }
 
-QString defaultSettingsPath(const QString& exeDir) {
-    return settingsInUserFolder() ? userSettingsPath() : settingsPath(exeDir);
-}
-
 QString userSettingsPath() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     // A relative path is to be passed over, as if the variable were unset.

@@ -16,11 +16,6 @@
 // Whether this build keeps the settings in the user's configuration folder.
 bool settingsInUserFolder();
 
-// The settings file this build uses when none is named: exeDir (the
-// executable's folder, ending in the path separator) + "Veskal.Dat" for
-// the portable program, the user's own file for the packaged one.
-QString defaultSettingsPath(const QString& exeDir);
-
 // The user's own settings file, $XDG_CONFIG_HOME/veskal/Veskal.Dat, with
 // ~/.config in place of a variable that is unset, empty or not absolute.
 QString userSettingsPath();

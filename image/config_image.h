@@ -42,7 +42,10 @@ inline constexpr int LastMode = 3;
 inline constexpr std::uint8_t IntWxBit = 0x01; // international weather channels on
 inline constexpr std::uint8_t SwapBit = 0x02;  // swap band between USA and INT on
 
-// The program's one image; 97 zero bytes until loaded or defaulted.
+// The program's one image; 97 zero bytes until loaded or defaulted. Only
+// the window edits it (core and the command line work on images they are
+// given), but it stays here beside its type, DefaultImage and
+// SetDefaultValue: the image's own part of the program names all four.
 extern TConfigImage ConfigImage;
 extern const TConfigImage DefaultImage;
 

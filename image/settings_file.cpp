@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <stdexcept>
 
-QString ExeDir;
-
 QString settingsPath(const QString& exeDir) {
     return exeDir + QLatin1String(SettingsFileName);
 }

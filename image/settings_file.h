@@ -9,10 +9,7 @@
 // The settings file holds the raw image, nothing else, beside the executable.
 inline constexpr const char* SettingsFileName = "Veskal.Dat";
 
-// The directory of the running executable, ending in the path separator.
-extern QString ExeDir;
-
-// ExeDir + "Veskal.Dat"; exeDir ends in the path separator.
+// exeDir + "Veskal.Dat"; exeDir ends in the path separator.
 QString settingsPath(const QString& exeDir);
 
 // Fills image from the file if one exists (at most 97 bytes; a short file

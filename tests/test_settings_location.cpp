@@ -3,6 +3,7 @@
 // package's setting (see tests/CMakeLists.txt), as the package builds it.
 
 #include "settings_location.h"
+#include "settings_source.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,9 +43,11 @@ private slots:
         if (configHome != "-")
             qputenv("XDG_CONFIG_HOME", configHome.replace("HOME", home_.path().toLocal8Bit()));
         QCOMPARE(::userSettingsPath(), home_.path() + expected);
-        // The executable's folder plays no part.
         QVERIFY(settingsInUserFolder());
-        QCOMPARE(defaultSettingsPath(QStringLiteral("/usr/bin/")), home_.path() + expected);
+        // The default file of a run: the executable's folder plays no part.
+        const SettingsSource source = settingsSource(QStringLiteral("/usr/bin/veskal"), {});
+        QCOMPARE(source.path, home_.path() + expected);
+        QVERIFY(!source.named);
     }
 
     // The first close makes ~/.config and ~/.config/veskal for the user
