@@ -2,6 +2,7 @@
 #pragma once
 
 #include "profile.h"
+#include "profile_label.h"
 
 #include <QString>
 
@@ -16,12 +17,14 @@ QString defaultSettingsPath(const QString& exeDir);
 // the file; whether the user named it, which decides the rule its content
 // is read under (a named file is an image or a profile by its content, the
 // default file is always an image); and, once it is loaded, the form it is
-// saved in. The lock, the load, the close, the session's end and its
+// saved in, with a profile's vessel name and notes, which are written back
+// with it. The lock, the load, the close, the session's end and its
 // checkpoint all take it.
 struct SettingsSource {
     QString path;
     bool named = false;
     SettingsForm form = SettingsForm::Image;
+    ProfileLabel label = {};
 };
 
 // The source for a run: namedFile (an absolute path) when one was given,

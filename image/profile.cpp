@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +68,8 @@ bool carriedByField(const TConfigImage& image, const ByteArea& area) {
 }
 
 class ProfileReader {
+    using Members = QHash<QString, QJsonValue>;
+
 public:
     explicit ProfileReader(const QByteArray& text) : text_(text) {}
 
@@ -80,7 +84,11 @@ public:
         endLine_ = parsed.endLine;
         if (!parsed.root.isObject())
             throw ProfileError(QString(), 1, QStringLiteral("a profile is one object, { ... }"));
-        const QJsonObject top = parsed.root.toObject();
+        // The last value of a repeated key: the repeat itself is refused
+        // below, by its place.
+        for (const auto& [key, value] : parsed.members)
+            top_.insert(key, value);
+        const Members& top = top_;
 
         checkKeys(top);
         checkFormat(top);
@@ -149,7 +157,7 @@ private:
         return endLine_;
     }
 
-    std::optional<QString> labelText(const QJsonObject& top, const QString& key) const {
+    std::optional<QString> labelText(const Members& top, const QString& key) const {
         if (!top.contains(key))
             return std::nullopt;
         if (!top[key].isString())
@@ -177,19 +185,23 @@ private:
         return keys;
     }
 
-    void checkKeys(const QJsonObject& top) const {
+    void checkKeys(const Members& top) const {
         static const QStringList known = topKeys();
         static const QStringList areas = areaKeys();
-        QList<QPair<QString, QString>> seen;
+        QSet<QPair<QString, QString>> seen;
+        seen.reserve(keys_.size());
         for (const JsonKeyPlace& place : keys_) {
             if (place.depth == 2 && place.parent != rawKey())
                 continue;
             const QPair<QString, QString> id{place.parent, place.key};
-            const QString shown = shownText(
-                place.parent.isEmpty() ? place.key : place.parent + QLatin1Char('.') + place.key);
+            const auto shown = [&] {
+                return shownText(place.parent.isEmpty()
+                                     ? place.key
+                                     : place.parent + QLatin1Char('.') + place.key);
+            };
             if (seen.contains(id))
-                throw ProfileError(shown, place.line, QStringLiteral("appears twice"));
-            seen.append(id);
+                throw ProfileError(shown(), place.line, QStringLiteral("appears twice"));
+            seen.insert(id);
             const QStringList& keys = place.parent.isEmpty() ? known : areas;
             if (keys.contains(place.key))
                 continue;
@@ -198,7 +210,7 @@ private:
                                   : QStringLiteral("is not a byte area of a profile");
             if (const auto nearest = nearestKey(place.key, keys))
                 problem += QStringLiteral(" (did you mean \"%1\"?)").arg(*nearest);
-            throw ProfileError(shown, place.line, problem);
+            throw ProfileError(shown(), place.line, problem);
         }
         QStringList required{formatKey(), versionKey()};
         for (const ProfileField& field : profileFields())
@@ -208,7 +220,7 @@ private:
                 throw ProfileError(key, endLine_, QStringLiteral("is missing"));
     }
 
-    void checkFormat(const QJsonObject& top) const {
+    void checkFormat(const Members& top) const {
         if (top[formatKey()] != QJsonValue(QLatin1String(ProfileFormatName)))
             fail(formatKey(),
                  QStringLiteral("must be \"%1\"").arg(QLatin1String(ProfileFormatName)));
@@ -224,6 +236,7 @@ private:
     }
 
     const QByteArray& text_;
+    Members top_;
     QList<JsonKeyPlace> keys_;
     int endLine_ = 1;
 };

@@ -37,9 +37,10 @@ const ProfileField* findProfileField(const QString& key);
 // shows for them (hex letters in an identity, Low for any nonzero power).
 QJsonValue fieldValue(const TConfigImage& image, const ProfileField& field);
 
-// Checks value by the window's rules and messages and, when it passes,
-// writes the field's bytes into image. Returns the problem otherwise, image
-// untouched. Strings of the choices match in any case.
+// Checks value by the window's rules and, when it passes, writes the
+// field's bytes into image. Returns the problem otherwise, image untouched,
+// in a profile's words: "" and null for unset, never the window's dashes.
+// Strings of the choices match in any case.
 std::optional<QString> applyProfileValue(TConfigImage& image, const ProfileField& field,
                                          const QJsonValue& value);
 

@@ -81,6 +81,7 @@ public:
                      .arg(quotedText(characterAt())));
         }
         result.keys = std::move(keys_);
+        result.members = std::move(top_);
         return result;
     }
 
@@ -186,11 +187,11 @@ private:
         enter(depth);
         const int openLine = line_;
         ++p_;
-        QJsonObject members;
+        QList<std::pair<QString, QJsonValue>> members;
         skipBlanks();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
-            return members;
+            return QJsonObject();
         }
         for (;;) {
             skipBlanks();
@@ -220,9 +221,7 @@ private:
             const QString where = depth == 1   ? key
                                   : depth == 2 ? holder + QLatin1Char('.') + key
                                                : context;
-            // A repeated key keeps its last value here; the caller finds
-            // repeats among the places.
-            members.insert(key, value(where, key, depth + 1));
+            members.emplaceBack(key, value(where, key, depth + 1));
             const int valueLine = line_;
             skipBlanks();
             if (p_ != end_ && *p_ == ',') {
@@ -236,7 +235,19 @@ private:
             }
             if (p_ != end_ && *p_ == '}') {
                 ++p_;
-                return members;
+                // The top object's members go to the caller as they are:
+                // building a QJsonObject member by member would cost more
+                // than all the rest of the reading.
+                if (depth == 1) {
+                    top_ = std::move(members);
+                    return QJsonObject();
+                }
+                // A repeated key keeps its last value here; the caller finds
+                // repeats among the places.
+                QJsonObject object;
+                for (const auto& [name, value] : members)
+                    object.insert(name, value);
+                return object;
             }
             if (p_ == end_)
                 fail({}, line_,
@@ -451,6 +462,7 @@ private:
     const char* end_;
     int line_ = 1;
     QList<JsonKeyPlace> keys_;
+    QList<std::pair<QString, QJsonValue>> top_;
 };
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // A JSON reader that takes exactly what JSON allows and keeps where each
 // key stands, for messages that name a line. It refuses what lenient
 // readers let through (raw control characters in strings, comments,
@@ -22,7 +24,10 @@ struct JsonKeyPlace {
 };
 
 struct JsonText {
+    // The text's value. A top object comes empty here, its members below
+    // in the order of the text, a repeated key as often as it is written.
     QJsonValue root;
+    QList<std::pair<QString, QJsonValue>> members;
     QList<JsonKeyPlace> keys; // in the order of the text, repeats included
     int endLine = 1;          // the line of the top value's last character
 };
