@@ -4,14 +4,37 @@
 #include "sentences.h"
 #include "serial_link.h"
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+
+namespace {
+// The whole of a file that was just read once already.
+QByteArray fileContent(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    return file.readAll();
+}
+
+// The settings in the form given, with a profile's label.
+void writeSettings(const QString& path, const TConfigImage& image, SettingsForm form,
+                   const ProfileLabel& label) {
+    if (form == SettingsForm::Profile)
+        saveFileBytes(path, writeProfile(image, label));
+    else
+        saveSettingsFile(path, image, form);
+}
+} // namespace
 
 void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image) {
     removeStaleTemporaryFiles(source.path);
@@ -20,10 +43,19 @@ void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image) {
             image = DefaultImage;
         return;
     }
-    if (const auto form = loadSettingsFile(source.path, image))
-        source.form = *form;
-    else
+    TConfigImage read = image;
+    const auto form = loadSettingsFile(source.path, read);
+    if (!form) {
         image = DefaultImage;
+        return;
+    }
+    // A profile's name and notes go back into it at every save.
+    ProfileLabel label;
+    if (*form == SettingsForm::Profile)
+        label = readProfileContent(fileContent(source.path)).label;
+    image = read;
+    source.form = *form;
+    source.label = label;
 }
 
 namespace {
@@ -79,9 +111,11 @@ SavedElsewhere::SavedElsewhere(QString reason, QString copy)
 
 void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image) {
     try {
-        saveSettingsFile(source.path, image, source.form);
+        makeUserSettingsFolder(source.path);
+        writeSettings(source.path, image, source.form, source.label);
     } catch (const std::exception& failure) {
-        const std::optional<QString> copy = saveFallbackCopy(source.path, image, source.form);
+        const std::optional<QString> copy =
+            saveFallbackCopy(source.path, image, source.form, source.label);
         if (!copy)
             throw;
         throw SavedElsewhere(QString::fromUtf8(failure.what()), *copy);
@@ -96,14 +130,14 @@ QString fallbackCopyPath(const QString& path) {
 }
 
 std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage& image,
-                                        SettingsForm form) {
+                                        SettingsForm form, const ProfileLabel& label) {
     const QString copy = fallbackCopyPath(path);
     if (copy.isEmpty() || QFileInfo(copy).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         return std::nullopt;
     try {
         if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
             return std::nullopt;
-        saveSettingsFile(copy, image, form);
+        writeSettings(copy, image, form, label);
     } catch (const std::exception&) {
         return std::nullopt;
     }

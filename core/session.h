@@ -89,4 +89,4 @@ QString fallbackCopyPath(const QString& path);
 // replacing an earlier copy. Returns the copy's path, or nothing when it
 // could not be written either (or would be the file itself).
 std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage& image,
-                                        SettingsForm form);
+                                        SettingsForm form, const ProfileLabel& label = {});

@@ -2,24 +2,29 @@
 #pragma once
 
 #include "profile.h"
+#include "profile_label.h"
 
 #include <QString>
 
 // The settings file the window uses when none is named: Veskal.Dat in the
-// executable's folder (exeDir ends in the path separator). The one place
-// that says where the default file lives.
+// executable's folder (exeDir ends in the path separator), or for the
+// program built for a system-wide package the user's own file
+// (settings_location.h). The one place that says where the default file
+// lives.
 QString defaultSettingsPath(const QString& exeDir);
 
 // Where a window's settings come from and go to, decided once at start-up:
 // the file; whether the user named it, which decides the rule its content
 // is read under (a named file is an image or a profile by its content, the
 // default file is always an image); and, once it is loaded, the form it is
-// saved in. The lock, the load, the close, the session's end and its
+// saved in, with a profile's vessel name and notes, which are written back
+// with it. The lock, the load, the close, the session's end and its
 // checkpoint all take it.
 struct SettingsSource {
     QString path;
     bool named = false;
     SettingsForm form = SettingsForm::Image;
+    ProfileLabel label = {};
 };
 
 // The source for a run: namedFile (an absolute path) when one was given,

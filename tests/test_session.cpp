@@ -97,6 +97,31 @@ private slots:
         QCOMPARE(profile.form, SettingsForm::Image);
         QCOMPARE(image[0], std::uint8_t{0x11});
     }
+
+    // A named profile's vessel name and notes are not in the image: the
+    // save at the end writes them back with the image's new values.
+    void aProfilesNameAndNotesOutliveTheSave() {
+        QTemporaryDir dir;
+        const QString named = dir.filePath(QStringLiteral("aurora.json"));
+        const ProfileLabel label{QStringLiteral("Aurora"), QStringLiteral("berth 12")};
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(writeProfile(DefaultImage, label));
+        file.close();
+
+        SettingsSource source = settingsSource(dir.filePath(QStringLiteral("Veskal")), named);
+        TConfigImage image{};
+        ::loadSettingsOrDefault(source, image);
+        QCOMPARE(source.label.name, label.name);
+        image[0] = 0x21;
+        saveSettingsOrCopy(source, image);
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ProfileContent saved = readProfileContent(file.readAll());
+        QCOMPARE(saved.image, image);
+        QCOMPARE(saved.label.name, label.name);
+        QCOMPARE(saved.label.notes, label.notes);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSession)
