@@ -4,6 +4,7 @@
 #include "com_ports.h"
 #include "parent_console.h"
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -67,6 +68,13 @@ QString withPlainDashes(const QString& argument) {
     if (argument.startsWith(QChar(0x2013)) || argument.startsWith(QChar(0x2014)))
         return QStringLiteral("--") + argument.mid(1);
     return argument;
+}
+
+// The settings file used when none is named, as the help names it.
+QString defaultSettingsName() {
+    if (settingsInUserFolder())
+        return QDir::toNativeSeparators(userSettingsPath());
+    return QLatin1String(SettingsFileName) + QStringLiteral(" beside the program");
 }
 
 WindowCommandLine ending(int status, const QString& output, const QString& error = {}) {
@@ -133,9 +141,9 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
     const QCommandLineOption settings(
         QStringLiteral("settings"),
         QStringLiteral("Reads and saves the settings in this file, an image or a text profile, "
-                       "in place of %1 beside the program. A missing file is created at close: "
+                       "in place of %1. A missing file is created at close: "
                        "a profile when its name ends in .json, an image otherwise.")
-            .arg(QLatin1String(SettingsFileName)),
+            .arg(defaultSettingsName()),
         QStringLiteral("file"));
     parser.addOptions({help, version, listPortsOption, com1, com2, settings});
     for (const QString& name : ToolkitOptionsWithValue) {

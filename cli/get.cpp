@@ -31,13 +31,18 @@ public:
         const QStringList positional = call.positional();
         const QString path = positional.at(0);
         const QStringList keys = positional.mid(1);
-        for (const QString& key : keys)
-            if (!findProfileField(key) && key != QLatin1String("name") &&
-                key != QLatin1String("notes"))
-                throw std::runtime_error(QStringLiteral("\"%1\": no such key. See veskal-cli "
-                                                        "--help for the keys.")
-                                             .arg(quotedForMessage(key))
-                                             .toStdString());
+        for (const QString& key : keys) {
+            if (findProfileField(key) || key == QLatin1String("name") ||
+                key == QLatin1String("notes"))
+                continue;
+            // The same words as set's for a key it does not know.
+            TConfigImage probe{};
+            throw std::runtime_error(
+                QStringLiteral("\"%1\": %2")
+                    .arg(quotedForMessage(key),
+                         applyFieldValue(probe, key, QString()).value_or(QString()))
+                    .toStdString());
+        }
         noteOpenWindow(path, call.console);
         const Document document = readDocument(path, call.console);
         QString text;

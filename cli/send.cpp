@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include "profile_fields.h"
+#include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
 
@@ -136,7 +137,20 @@ QString sendFrame(const TConfigImage& image, const QString& device) {
                               return QStringLiteral("Give --port %1 to send there").arg(other);
                           }});
     std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
-    sendImage(control, normalisedAtStart(image), txBuffer);
+    try {
+        sendImage(control, normalisedAtStart(image), txBuffer);
+    } catch (const PortError& failure) {
+        if (!failure.busy)
+            throw;
+        // The device is there and the user may use it: it is in use, maybe
+        // by a Veskal window, and no other device is the answer.
+        throw std::runtime_error(
+            (failure.port + QStringLiteral(": ") +
+             joinSentences({failure.reason,
+                            QStringLiteral("Another program or a Veskal window may be holding "
+                                           "it: close it, then send again")}))
+                .toStdString());
+    }
     control.setPortOpen(false); // returns once the bytes have left
     return control.describePort();
 }

@@ -4,6 +4,7 @@
 #include "sentences.h"
 #include "serial_link.h"
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,7 @@ SavedElsewhere::SavedElsewhere(QString reason, QString copy)
 
 void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image) {
     try {
+        makeUserSettingsFolder(source.path);
         writeSettings(source.path, image, source.form, source.label);
     } catch (const std::exception& failure) {
         const std::optional<QString> copy =

@@ -2,11 +2,12 @@
 #include "settings_source.h"
 
 #include "settings_file.h"
+#include "settings_location.h"
 
 #include <QFileInfo>
 
 QString defaultSettingsPath(const QString& exeDir) {
-    return settingsPath(exeDir);
+    return settingsInUserFolder() ? userSettingsPath() : settingsPath(exeDir);
 }
 
 SettingsSource settingsSource(const QString& exePath, const QString& namedFile) {

@@ -7,8 +7,10 @@
 #include <QString>
 
 // The settings file the window uses when none is named: Veskal.Dat in the
-// executable's folder (exeDir ends in the path separator). The one place
-// that says where the default file lives.
+// executable's folder (exeDir ends in the path separator), or for the
+// program built for a system-wide package the user's own file
+// (settings_location.h). The one place that says where the default file
+// lives.
 QString defaultSettingsPath(const QString& exeDir);
 
 // Where a window's settings come from and go to, decided once at start-up:

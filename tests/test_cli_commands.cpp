@@ -118,7 +118,7 @@ private slots:
         row("a missing file", {"get", "none.json", "mmsi"}, 1,
             "veskal-cli: Cannot open file \"none.json\". There is no such file\n");
         row("get of an unknown key", {"get", "boat.json", "bnad"}, 1,
-            "veskal-cli: \"bnad\": no such key.");
+            "veskal-cli: \"bnad\": no such key (did you mean \"band\"?)");
         row("get without a key", {"get", "boat.json"}, 2,
             "veskal-cli: Missing arguments: get FILE KEY...");
         row("set without a change", {"set", "boat.dat", "boat.json"}, 2,

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +115,25 @@ private slots:
         QCOMPARE(lines.size(), outcomes.size() + 2);
         for (int i = 0; i < outcomes.size(); ++i)
             QCOMPARE(lines[i + 1].section(QLatin1Char(','), 7), outcomes[i]);
+    }
+
+    // A port another program holds: the message says so and offers no
+    // other device; nothing reaches the line.
+    void busyPortNamesNoOtherDevice() {
+        PtyPeer radio;
+        QSerialPort other(radio.devicePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        cli::MemoryConsole console;
+        QCOMPARE(cli::run({"send", "fleet/1.json", "--port", radio.devicePath()}, console), 1);
+        const QString error = QString::fromUtf8(console.error);
+        QVERIFY2(error.startsWith(QStringLiteral("veskal-cli: %1: ").arg(radio.devicePath())),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral(". Another program or a Veskal window may be "
+                                               "holding it: close it, then send again\n")),
+                 qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("--port")));
+        other.close();
+        QCOMPARE(radio.readAll(), QByteArray());
     }
 
     // One radio is sent at once, without a question.

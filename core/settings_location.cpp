@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings_location.h"
+
+#include "settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool settingsInUserFolder() {
+#ifdef VESKAL_SETTINGS_IN_USER_FOLDER
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString userSettingsPath() {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // A relative path is to be passed over, as if the variable were unset.
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/veskal/")) + QLatin1Char('/') +
+           QLatin1String(SettingsFileName);
+}
+
+void makeUserSettingsFolder(const QString& path) {
+    if (!settingsInUserFolder() || path != userSettingsPath())
+        return;
+    // Made for the user's eyes only, as configuration folders are. A folder
+    // that cannot be made shows itself in the save that follows.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString config = QFileInfo(folder).absolutePath();
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QFileInfo::exists(config) && QDir().mkpath(config))
+        QFile::setPermissions(config, ownerOnly);
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder, ownerOnly);
+}
