@@ -6,6 +6,7 @@
 
 #include "config_image.h"
 #include "profile.h"
+#include "settings_file.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>

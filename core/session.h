@@ -3,6 +3,7 @@
 
 #include "config_image.h"
 #include "profile.h"
+#include "settings_file.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 
 #include "field_rules.h"
 #include "profile.h"
+#include "settings_file.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -6,6 +6,7 @@
 
 #include "form_driver.h"
 #include "profile.h"
+#include "settings_file.h"
 
 #include <QDir>
 #include <QRadioButton>
