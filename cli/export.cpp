@@ -1,27 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli_command.h"
-#include "commands.h"
+#include "command.h"
+#include "files.h"
 
-#include "settings_file.h"
+namespace cli {
+namespace {
+const OptionSpec OutputOption{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("OUT"),
+                              QStringLiteral("Writes the profile into OUT, replacing it; - for "
+                                             "standard output.")};
 
 // export FILE [-o OUT]: the text profile of FILE, on standard output or
 // into OUT.
-int exportCommand(const QStringList& arguments) {
-    CommandLine commandLine(QStringLiteral("export"), QStringLiteral("FILE [-o OUT]"),
-                            QStringLiteral("Prints the text profile of FILE, or writes it into "
-                                           "OUT. Every byte of FILE is kept."));
-    commandLine.addSettingsFile(QStringLiteral("FILE"));
-    const QCommandLineOption output =
-        commandLine.addOutput(QStringLiteral("Writes the profile into OUT, replacing it."));
-    if (const auto ended = commandLine.read(arguments, 1, 1))
-        return *ended;
-    return runCommand([&] {
-        const QByteArray profile =
-            writeProfile(readSettingsFile(commandLine.positional().at(0)).image);
-        if (commandLine.parser.isSet(output))
-            saveFileBytes(commandLine.parser.value(output), profile);
-        else
-            printBytes(profile);
+class ExportCommand : public Command {
+public:
+    ExportCommand() {
+        name = QStringLiteral("export");
+        syntax = QStringLiteral("FILE [-o OUT]");
+        summary = QStringLiteral("The text profile of FILE.");
+        description = QStringLiteral(
+            "Prints the text profile of FILE, or writes it into OUT. Every byte of FILE is "
+            "kept. A profile keeps its name and notes; an image has none.");
+        arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
+                                                             "- for standard input.")}};
+        options = {OutputOption};
+        leastArguments = mostArguments = 1;
+    }
+
+    int run(Call& call) const override {
+        const QString path = call.positional().at(0);
+        const QString out = call.isSet(QStringLiteral("output"))
+                                ? call.value(QStringLiteral("output"))
+                                : QStringLiteral("-");
+        const WriteLock lock(out);
+        noteOpenWindow(path, call.console);
+        const Document document = readDocument(path, call.console);
+        writeOutput(out, bytesOf(document, SettingsForm::Profile), call.console);
         return Success;
-    });
+    }
+};
+} // namespace
+
+std::unique_ptr<Command> makeExportCommand() {
+    return std::make_unique<ExportCommand>();
 }
+
+} // namespace cli

@@ -1,31 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli_command.h"
-#include "commands.h"
+#include "command.h"
+#include "files.h"
 
 #include <stdexcept>
 
+namespace cli {
+namespace {
 // import PROFILE -o OUT: the 97-byte image of a text profile.
-int importCommand(const QStringList& arguments) {
-    CommandLine commandLine(QStringLiteral("import"), QStringLiteral("PROFILE -o OUT"),
-                            QStringLiteral("Writes the 97-byte settings image for PROFILE into "
-                                           "OUT."));
-    commandLine.parser.addPositionalArgument(QStringLiteral("PROFILE"),
-                                             QStringLiteral("A text profile."));
-    const QCommandLineOption output =
-        commandLine.addOutput(QStringLiteral("The image file to write, replacing it."));
-    if (const auto ended = commandLine.read(arguments, 1, 1))
-        return *ended;
-    if (const auto ended = commandLine.require(output))
-        return *ended;
-    return runCommand([&] {
-        const QString path = commandLine.positional().at(0);
-        const SettingsFile file = readSettingsFile(path);
-        if (file.form != SettingsForm::Profile)
+class ImportCommand : public Command {
+public:
+    ImportCommand() {
+        name = QStringLiteral("import");
+        syntax = QStringLiteral("PROFILE -o OUT");
+        summary = QStringLiteral("Writes the 97-byte image for PROFILE.");
+        description = QStringLiteral(
+            "Writes the 97-byte settings image for PROFILE into OUT. The profile's name and "
+            "notes are not part of the image and are left out.");
+        arguments = {
+            {QStringLiteral("PROFILE"), QStringLiteral("A text profile; - for standard input.")}};
+        options = {{{QStringLiteral("o"), QStringLiteral("output")},
+                    QStringLiteral("OUT"),
+                    QStringLiteral("The image file to write, replacing it; - for standard "
+                                   "output.")}};
+        leastArguments = mostArguments = 1;
+    }
+
+    int run(Call& call) const override {
+        const QString out = call.required(QStringLiteral("output"));
+        const QString path = call.positional().at(0);
+        const WriteLock lock(out);
+        noteOpenWindow(path, call.console);
+        const Document document = readDocument(path, call.console);
+        if (document.form != SettingsForm::Profile)
             throw std::runtime_error(
                 QStringLiteral("\"%1\" is no text profile: it does not begin with \"{\"")
                     .arg(path)
                     .toStdString());
-        saveSettingsFile(commandLine.parser.value(output), file.image, SettingsForm::Image);
+        writeOutput(out, bytesOf(document, SettingsForm::Image), call.console);
         return Success;
-    });
+    }
+};
+} // namespace
+
+std::unique_ptr<Command> makeImportCommand() {
+    return std::make_unique<ImportCommand>();
 }
+
+} // namespace cli

@@ -1,18 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli_command.h"
-#include "commands.h"
+#include "command.h"
 
 #include "port_list.h"
 
+namespace cli {
+namespace {
 // list-ports: the serial ports of this machine, as Veskal --list-ports
 // lists them.
-int listPortsCommand(const QStringList& arguments) {
-    CommandLine commandLine(
-        QStringLiteral("list-ports"), QString(),
-        QStringLiteral("Lists the serial ports of this machine, one per line, as Veskal "
-                       "--list-ports does."));
-    if (const auto ended = commandLine.read(arguments, 0, 0))
-        return *ended;
-    printText(portListText(availableSerialPorts()));
-    return Success;
+class ListPortsCommand : public Command {
+public:
+    ListPortsCommand() {
+        name = QStringLiteral("list-ports");
+        summary = QStringLiteral("The serial ports of this machine, one per line.");
+        description = QStringLiteral(
+            "Lists the serial ports of this machine, one per line, as Veskal --list-ports "
+            "does.");
+        mostArguments = 0;
+    }
+
+    int run(Call& call) const override {
+        call.console.print(portListText(availableSerialPorts()));
+        return Success;
+    }
+};
+} // namespace
+
+std::unique_ptr<Command> makeListPortsCommand() {
+    return std::make_unique<ListPortsCommand>();
 }
+
+} // namespace cli

@@ -1,53 +1,141 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli_command.h"
-#include "commands.h"
+#include "command.h"
+#include "files.h"
 
 #include "profile_fields.h"
 
+#include <QFileInfo>
+
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-// set FILE KEY=VALUE... [-o OUT]: changes fields, each checked by the
-// window's rules; writes FILE back in its own form, or OUT. Nothing is
-// written unless every value passes.
-int setCommand(const QStringList& arguments) {
-    CommandLine commandLine(
-        QStringLiteral("set"), QStringLiteral("FILE KEY=VALUE... [-o OUT]"),
-        QStringLiteral(
-            "Changes fields of FILE, for example mmsi=211234560 band=HOLLAND "
-            "channel.3=156025 power.3=Low, and writes FILE back in its own form (image or "
-            "profile). The keys are those of the text profile; N of channel.N and power.N runs "
-            "from 1 to 20. An empty value unsets an identity or a frequency. Each value is "
-            "checked as the window checks it; nothing is written unless all pass."));
-    commandLine.addSettingsFile(QStringLiteral("FILE"));
-    commandLine.parser.addPositionalArgument(QStringLiteral("KEY=VALUE"),
-                                             QStringLiteral("A field and its new value."));
-    const QCommandLineOption output = commandLine.addOutput(
-        QStringLiteral("Writes OUT instead of FILE: a text profile when its name ends in .json, "
-                       "an image otherwise."));
-    if (const auto ended = commandLine.read(arguments, 2, -1))
-        return *ended;
-    QList<std::pair<QString, QString>> changes;
-    for (const QString& change : commandLine.positional().mid(1)) {
-        const qsizetype equals = change.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            return badCommandLine(QStringLiteral("set"),
-                                  QStringLiteral("Expected KEY=VALUE, got '%1'.").arg(change));
-        changes.append({change.left(equals), change.mid(equals + 1)});
-    }
-    return runCommand([&] {
-        const QString path = commandLine.positional().at(0);
-        SettingsFile file = readSettingsFile(path);
-        for (const auto& [key, value] : changes)
-            if (const std::optional<QString> problem = applyFieldValue(file.image, key, value))
-                throw std::runtime_error(
-                    QStringLiteral("%1: %2=%3: %4").arg(path, key, value, *problem).toStdString());
-        if (commandLine.parser.isSet(output)) {
-            const QString out = commandLine.parser.value(output);
-            saveSettingsFile(out, file.image, formForNewFile(out));
-        } else {
-            saveSettingsFile(path, file.image, file.form);
-        }
-        return Success;
-    });
+namespace cli {
+namespace {
+bool isLabelKey(const QString& key) {
+    return key == QLatin1String("name") || key == QLatin1String("notes");
 }
+
+bool isKnownKey(const QString& key) {
+    return isLabelKey(key) || findProfileField(key) != nullptr;
+}
+
+struct Change {
+    QString key;
+    QString value;
+};
+
+// Applies the changes to one document; throws naming the file, the change
+// and the problem.
+void applyChanges(Document& document, const QList<Change>& changes, const QString& file,
+                  SettingsForm outputForm) {
+    for (const Change& change : changes) {
+        const auto fail = [&](const QString& problem) {
+            return std::runtime_error(
+                QStringLiteral("%1: %2=%3: %4")
+                    .arg(file, change.key, quotedForMessage(change.value), problem)
+                    .toStdString());
+        };
+        if (isLabelKey(change.key)) {
+            if (outputForm != SettingsForm::Profile)
+                throw fail(QStringLiteral("an image has no name or notes; only a profile keeps "
+                                          "them"));
+            auto& slot =
+                change.key == QLatin1String("name") ? document.label.name : document.label.notes;
+            if (change.value.isEmpty())
+                slot.reset();
+            else
+                slot = change.value;
+            continue;
+        }
+        if (const std::optional<QString> problem =
+                applyFieldValue(document.image, change.key, change.value))
+            throw fail(*problem);
+    }
+}
+
+// set FILE... KEY=VALUE... [-o OUT]: changes fields, each checked by the
+// window's rules; writes each FILE back in its own form, or OUT. Nothing is
+// written unless every value passes for every file.
+class SetCommand : public Command {
+public:
+    SetCommand() {
+        name = QStringLiteral("set");
+        syntax = QStringLiteral("FILE... KEY=VALUE... [-o OUT]");
+        summary = QStringLiteral("Changes fields; writes each FILE back, or OUT.");
+        description = QStringLiteral(
+            "Changes fields of each FILE, for example mmsi=211234560 band=HOLLAND "
+            "channel.3=156025 power.3=Low, and writes each FILE back in its own form (image or "
+            "profile), keeping a profile's name and notes. The keys are those of the text "
+            "profile (see Keys); an argument is a change when it holds = after a known key. An "
+            "empty value unsets an identity, a frequency, the name or the notes. Each value is "
+            "checked as the window checks it; nothing is written unless all pass in every "
+            "file, and nothing while a Veskal window has one of the files open.");
+        arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
+                                                             "- for standard input, written to "
+                                                             "standard output.")},
+                     {QStringLiteral("KEY=VALUE"), QStringLiteral("A field and its new value.")}};
+        options = {{{QStringLiteral("o"), QStringLiteral("output")},
+                    QStringLiteral("OUT"),
+                    QStringLiteral("Writes OUT instead of FILE (one FILE only): a text profile "
+                                   "when its name ends in .json, an image otherwise; - for "
+                                   "standard output, in FILE's form.")}};
+        leastArguments = 2;
+    }
+
+    int run(Call& call) const override {
+        QStringList files;
+        QList<Change> changes;
+        for (const QString& argument : call.positional()) {
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            const QString key = argument.left(equals);
+            // A change names a known key; an unknown one is a change too
+            // unless a file of that name exists (a mistyped key is reported
+            // as such, not as a missing file).
+            if (equals > 0 && (isKnownKey(key) || !QFileInfo::exists(argument)))
+                changes.append({key, argument.mid(equals + 1)});
+            else if (equals < 0 && isKnownKey(argument))
+                throw UsageError(
+                    QStringLiteral("Expected KEY=VALUE, got '%1'.").arg(argument).toStdString());
+            else
+                files << argument;
+        }
+        if (files.isEmpty() || changes.isEmpty())
+            throw UsageError(
+                QStringLiteral("Missing arguments: set %1.").arg(syntax).toStdString());
+        const bool toOutput = call.isSet(QStringLiteral("output"));
+        if (toOutput && files.size() > 1)
+            throw UsageError("-o takes one FILE.");
+        if (files.count(QStringLiteral("-")) > 1)
+            throw UsageError("Standard input can be only one of the files.");
+
+        // Every target locked, read and changed before the first is written.
+        struct Target {
+            QString out;
+            SettingsForm form;
+            Document document;
+        };
+        std::vector<std::unique_ptr<WriteLock>> locks;
+        std::vector<Target> targets;
+        for (const QString& file : files) {
+            const QString out = toOutput ? call.value(QStringLiteral("output")) : file;
+            locks.push_back(std::make_unique<WriteLock>(out));
+            Target target{out, SettingsForm::Image, readDocument(file, call.console)};
+            target.form =
+                toOutput && !isStandardStream(out) ? formForNewFile(out) : target.document.form;
+            applyChanges(target.document, changes, file, target.form);
+            targets.push_back(std::move(target));
+        }
+        for (const Target& target : targets)
+            writeOutput(target.out, bytesOf(target.document, target.form), call.console);
+        return Success;
+    }
+};
+} // namespace
+
+std::unique_ptr<Command> makeSetCommand() {
+    return std::make_unique<SetCommand>();
+}
+
+} // namespace cli

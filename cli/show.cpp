@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli_command.h"
-#include "commands.h"
+#include "command.h"
+#include "files.h"
 
 #include "field_rules.h"
 #include "field_text.h"
 #include "profile_fields.h"
 #include "session.h"
 
+namespace cli {
 namespace {
 // The text a control of the window shows for the field.
 QString shownText(const TConfigImage& image, const ProfileField& field) {
@@ -28,24 +29,35 @@ QString shownText(const TConfigImage& image, const ProfileField& field) {
 QString line(const QString& key, const QString& value) {
     return key.leftJustified(17) + value + QLatin1Char('\n');
 }
-} // namespace
 
 // show FILE: the settings as the window shows them after loading FILE, one
 // per line under their profile keys; a channel's line carries its
-// frequency and its power.
-int showCommand(const QStringList& arguments) {
-    CommandLine commandLine(
-        QStringLiteral("show"), QStringLiteral("FILE"),
-        QStringLiteral("Prints the settings as the window shows them after loading FILE, one per "
-                       "line: the identities, band plan, private channels, weather, band swap "
-                       "and mode, then the twenty channels with frequency and power."));
-    commandLine.addSettingsFile(QStringLiteral("FILE"));
-    if (const auto ended = commandLine.read(arguments, 1, 1))
-        return *ended;
-    return runCommand([&] {
-        const TConfigImage image =
-            normalisedAtStart(readSettingsFile(commandLine.positional().at(0)).image);
+// frequency and its power. A profile's name and notes come first.
+class ShowCommand : public Command {
+public:
+    ShowCommand() {
+        name = QStringLiteral("show");
+        syntax = QStringLiteral("FILE");
+        summary = QStringLiteral("The settings as the window shows them, one per line.");
+        description = QStringLiteral(
+            "Prints the settings as the window shows them after loading FILE, one per line: a "
+            "profile's name and notes, the identities, band plan, private channels, weather, "
+            "band swap and mode, then the twenty channels with frequency and power.");
+        arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
+                                                             "- for standard input.")}};
+        leastArguments = mostArguments = 1;
+    }
+
+    int run(Call& call) const override {
+        const QString path = call.positional().at(0);
+        noteOpenWindow(path, call.console);
+        const Document document = readDocument(path, call.console);
+        const TConfigImage image = normalisedAtStart(document.image);
         QString text;
+        if (document.label.name)
+            text += line(QStringLiteral("name"), escaped(*document.label.name));
+        if (document.label.notes)
+            text += line(QStringLiteral("notes"), escaped(*document.label.notes));
         for (const ProfileField& field : profileFields()) {
             if (field.kind == ProfileField::Kind::Power)
                 continue; // on its channel's line
@@ -57,7 +69,14 @@ int showCommand(const QStringList& arguments) {
             }
             text += line(field.key, value);
         }
-        printText(text);
+        call.console.print(text);
         return Success;
-    });
+    }
+};
+} // namespace
+
+std::unique_ptr<Command> makeShowCommand() {
+    return std::make_unique<ShowCommand>();
 }
+
+} // namespace cli

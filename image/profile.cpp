@@ -19,6 +19,12 @@ QString formatKey() {
 QString versionKey() {
     return QStringLiteral("version");
 }
+QString nameKey() {
+    return QStringLiteral("name");
+}
+QString notesKey() {
+    return QStringLiteral("notes");
+}
 QString rawKey() {
     return QLatin1String(RawBytesKey);
 }
@@ -116,7 +122,7 @@ class ProfileReader {
 public:
     explicit ProfileReader(const QByteArray& text) : text_(text) {}
 
-    TConfigImage read() {
+    ProfileContent read() {
         QJsonParseError parse{};
         const QJsonDocument document = QJsonDocument::fromJson(text_, &parse);
         if (parse.error != QJsonParseError::NoError)
@@ -128,6 +134,7 @@ public:
 
         checkKeys(top);
         checkFormat(top);
+        const ProfileLabel label{labelText(top, nameKey()), labelText(top, notesKey())};
 
         QJsonObject raw;
         if (top.contains(rawKey())) {
@@ -168,7 +175,7 @@ public:
                      QStringLiteral("does not match its bytes under \"%1\", which show %2")
                          .arg(rawKey(), QString::fromUtf8(jsonText(shown))));
         }
-        return image;
+        return {image, label};
     }
 
 private:
@@ -195,6 +202,14 @@ private:
         return map_.endLine;
     }
 
+    std::optional<QString> labelText(const QJsonObject& top, const QString& key) const {
+        if (!top.contains(key))
+            return std::nullopt;
+        if (!top[key].isString())
+            fail(key, QStringLiteral("must be a string"));
+        return top[key].toString();
+    }
+
     static bool sameValue(const QJsonValue& given, const QJsonValue& shown) {
         if (given.isString() && shown.isString())
             return given.toString().compare(shown.toString(), Qt::CaseInsensitive) == 0;
@@ -215,6 +230,7 @@ private:
             const bool known =
                 place.parent.isEmpty()
                     ? place.key == formatKey() || place.key == versionKey() ||
+                          place.key == nameKey() || place.key == notesKey() ||
                           place.key == rawKey() || findProfileField(place.key)
                     : std::any_of(byteAreas().begin(), byteAreas().end(),
                                   [&](const ByteArea& area) { return area.key == place.key; });
@@ -264,9 +280,13 @@ ProfileError::ProfileError(const QString& key, int line, const QString& problem,
     : std::runtime_error(describe(key, line, problem, file).toStdString()), key(key), line(line),
       problem(problem), file(file) {}
 
-QByteArray writeProfile(const TConfigImage& image) {
+QByteArray writeProfile(const TConfigImage& image, const ProfileLabel& label) {
     QList<QByteArray> lines{member(formatKey(), QLatin1String(ProfileFormatName), 4),
                             member(versionKey(), ProfileVersion, 4)};
+    if (label.name)
+        lines.append(member(nameKey(), *label.name, 4));
+    if (label.notes)
+        lines.append(member(notesKey(), *label.notes, 4));
     for (const ProfileField& field : profileFields())
         lines.append(member(field.key, fieldValue(image, field), 4));
     QList<QByteArray> raw;
@@ -278,7 +298,11 @@ QByteArray writeProfile(const TConfigImage& image) {
     return "{\n" + lines.join(",\n") + "\n}\n";
 }
 
-TConfigImage readProfile(const QByteArray& text) {
+ProfileContent readProfileContent(const QByteArray& text) {
     const QByteArray body = text.startsWith(Bom) ? text.mid(Bom.size()) : text;
     return ProfileReader(body).read();
+}
+
+TConfigImage readProfile(const QByteArray& text) {
+    return readProfileContent(text).image;
 }

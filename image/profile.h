@@ -3,6 +3,7 @@
 
 #include "config_image.h"
 #include "profile_fields.h"
+#include "profile_label.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +31,18 @@ public:
     QString file;
 };
 
-QByteArray writeProfile(const TConfigImage& image);
+// What a profile holds: the image, and the vessel it is for.
+struct ProfileContent {
+    TConfigImage image;
+    ProfileLabel label;
+};
+
+// The label's "name" and "notes" follow "version", each only when present:
+// without them the text is the same as before labels existed.
+QByteArray writeProfile(const TConfigImage& image, const ProfileLabel& label = {});
 // Keys in any order, any blanks, CRLF line ends and a UTF-8 byte-order mark
 // are accepted; an unknown, repeated or missing key, a value of the wrong
 // kind and a value the window would refuse are not. Throws ProfileError.
+ProfileContent readProfileContent(const QByteArray& text);
+// The image alone, for callers that have no use for the label.
 TConfigImage readProfile(const QByteArray& text);

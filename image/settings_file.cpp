@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 QString ExeDir;
 
@@ -37,8 +38,8 @@ qsizetype skipBlanks(const QByteArray& text, qsizetype i) {
     return i;
 }
 
-TConfigImage imageFromStart(const QByteArray& bytes) {
-    TConfigImage image{};
+// The image with the first bytes of bytes over those of under, at most 97.
+TConfigImage imageFromStart(const QByteArray& bytes, TConfigImage image = {}) {
     const qsizetype n = std::min(bytes.size(), ImageBytes);
     std::copy(bytes.begin(), bytes.begin() + n, image.begin());
     return image;
@@ -50,7 +51,8 @@ SettingsDocument imageDocument(const TConfigImage& image) {
 
 SettingsDocument profileDocument(const QByteArray& text, const QString& name) {
     try {
-        return SettingsDocument{readProfile(text), SettingsForm::Profile, {}};
+        ProfileContent content = readProfileContent(text);
+        return SettingsDocument{content.image, SettingsForm::Profile, std::move(content.label)};
     } catch (const ProfileError& e) {
         throw ProfileError(e.key, e.line, e.problem, name);
     }
@@ -155,7 +157,10 @@ QByteArray readNamedBytes(QIODevice& device, const QString& name) {
     return readUpTo(device, NamedFileSizeLimit + 1, name);
 }
 
-std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule) {
+namespace {
+// A short file beside the executable fills only its own bytes of under.
+std::optional<SettingsDocument> readDocument(const QString& path, ContentRule rule,
+                                             const TConfigImage& under) {
     const FileKind kind = kindOfFile(path);
     // Beside the executable, only a plain file counts as the settings file.
     if (rule == ContentRule::DefaultFile && kind != FileKind::Regular)
@@ -179,12 +184,20 @@ std::optional<SettingsDocument> readSettingsDocument(const QString& path, Conten
         throw FileError(FileError::Step::Open, path, file.errorString());
     // The file beside the executable gives no more than the image's bytes.
     const qint64 limit = rule == ContentRule::DefaultFile ? ImageBytes : NamedFileSizeLimit + 1;
-    return settingsDocumentFromBytes(readUpTo(file, limit, path), rule, path);
+    const QByteArray bytes = readUpTo(file, limit, path);
+    if (rule == ContentRule::DefaultFile)
+        return imageDocument(imageFromStart(bytes, under));
+    return namedDocument(bytes, path);
+}
+} // namespace
+
+std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule) {
+    return readDocument(path, rule, {});
 }
 
 QByteArray settingsBytes(const SettingsDocument& document) {
     if (document.form == SettingsForm::Profile)
-        return writeProfile(document.image);
+        return writeProfile(document.image, document.label);
     return QByteArray(reinterpret_cast<const char*>(document.image.data()), ImageBytes);
 }
 
@@ -253,7 +266,7 @@ void removeStaleTemporaryFiles(const QString& path) {
 }
 
 bool loadSettings(const QString& path, TConfigImage& image) {
-    const auto document = readSettingsDocument(path, ContentRule::DefaultFile);
+    const auto document = readDocument(path, ContentRule::DefaultFile, image);
     if (!document)
         return false;
     image = document->image;

@@ -8,9 +8,12 @@
 #include "headless_process.h"
 #include "port_list.h"
 #include "profile.h"
+#include "profile_fields.h"
 #include "pty_peer.h"
 #include "serial_link.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QPushButton>
@@ -161,7 +164,7 @@ private slots:
         row("no equals sign", {"set", "boat.dat", "band"}, 2,
             "veskal-cli: Expected KEY=VALUE, got 'band'." + help);
         row("no change", {"set", "boat.dat"}, 2,
-            "veskal-cli: Missing arguments: set FILE KEY=VALUE... [-o OUT]." + help);
+            "veskal-cli: Missing arguments: set FILE... KEY=VALUE... [-o OUT]." + help);
         row("profile syntax error", {"import", "bad.json", "-o", "new.dat"}, 1,
             "veskal-cli: File \"bad.json\", line 3",
             "{\n  \"mmsi\": \"211234560\",\n  \"band\" 3\n}");
@@ -284,10 +287,12 @@ private slots:
     }
 
     void helpVersionAndPorts() {
-        QCOMPARE(runOk({"--version"}).output, QByteArray("veskal-cli " VESKAL_VERSION "\n"));
+        const QByteArray version = runOk({"--version"}).output;
+        QVERIFY(version.startsWith("veskal-cli " VESKAL_VERSION "\n"));
+        QVERIFY(version.contains("\nLicense GPL-3.0-or-later"));
         const QByteArray help = runOk({"--help"}).output;
         for (const char* command :
-             {"show", "export", "import", "set", "diff", "send", "list-ports"}) {
+             {"show", "get", "export", "import", "set", "new", "diff", "send", "list-ports"}) {
             QVERIFY2(help.contains(QByteArray("\n  ") + command + ' '), command);
             const Run commandHelp = runOk({QLatin1String(command), "--help"});
             QCOMPARE(commandHelp.status, 0);
@@ -345,10 +350,127 @@ private slots:
         const Run got =
             runOk({QStringLiteral("send"), name, QStringLiteral("--port"), radio.devicePath()});
         QCOMPARE(got.status, 0);
+        const QString mmsi = fieldValueText(image, QStringLiteral("mmsi"));
         QCOMPARE(got.output,
-                 QStringLiteral("98 bytes handed to %1\n").arg(radio.devicePath()).toLocal8Bit());
+                 QStringLiteral("%1 (MMSI %2): 98 bytes handed to %3\n")
+                     .arg(name, mmsi.isEmpty() ? QStringLiteral("unset") : mmsi, radio.devicePath())
+                     .toLocal8Bit());
         QCOMPARE(radio.read(98), windowFrame);
         QCOMPARE(radio.readAll(), QByteArray());
+        // --dry-run prints that frame and opens no port.
+        const QByteArray dry =
+            runOk({QStringLiteral("send"), name, QStringLiteral("--dry-run")}).output;
+        QCOMPARE(QByteArray::fromHex(dry.left(dry.indexOf("sha256:"))), windowFrame);
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
+    // Several radios in a round, without a terminal: --yes sends to each in
+    // turn, a folder standing for its profiles in name order; the log gets
+    // a header once and a line a radio; one that fails does not stop the
+    // round but its status.
+    void sendRoundWithLog() {
+        PtyPeer radio;
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(radio.devicePath()).constData(), Nobody, Nobody), 0);
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("vessels")));
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(path(QStringLiteral("vessels"))).constData(), Nobody,
+                             Nobody),
+                     0);
+        TConfigImage b = DefaultImage, a = DefaultImage;
+        QVERIFY(!applyFieldValue(a, QStringLiteral("mmsi"), QStringLiteral("211234560")));
+        QVERIFY(!applyFieldValue(b, QStringLiteral("mmsi"), QStringLiteral("211234570")));
+        writeFile(QStringLiteral("vessels/b.json"), writeProfile(b));
+        writeFile(QStringLiteral("vessels/a.json"), writeProfile(a));
+        writeFile(QStringLiteral("vessels/notes.txt"), "not a profile");
+
+        const Run got = run({"send", "vessels", "boat.dat", "--port", radio.devicePath(), "--yes",
+                             "--log", "record.csv"});
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.status, 0);
+        const QString device = radio.devicePath();
+        QCOMPARE(QString::fromLocal8Bit(got.output),
+                 QStringLiteral("vessels/a.json (MMSI 211234560): 98 bytes handed to %1\n"
+                                "vessels/b.json (MMSI 211234570): 98 bytes handed to %1\n"
+                                "boat.dat (MMSI 21AB345615): 98 bytes handed to %1\n"
+                                "3 of 3 radios sent\n")
+                     .arg(device));
+        const QByteArray frames = radio.read(3 * 98);
+        QCOMPARE(frames.size(), 3 * 98);
+        QCOMPARE(frames.mid(98, 4), QByteArray::fromHex("21123457"));
+
+        // A second round to a device that is not there: appended, no second
+        // header, the failure in the log and in the status.
+        const Run failed = run({"send", "vessels/a.json", "boat.json", "--port", "/nonexistent/tty",
+                                "-y", "--log", "record.csv"});
+        QCOMPARE(failed.status, 1);
+        QVERIFY(failed.output.endsWith("0 of 2 radios sent, 2 failed\n"));
+        QCOMPARE(failed.error.count(QLatin1Char('\n')), 2);
+        const QStringList lines = QString::fromUtf8(fileBytes(path(QStringLiteral("record.csv"))))
+                                      .split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 1 + 5 + 1);
+        QCOMPARE(lines[0],
+                 QStringLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
+        const QStringList first = lines[1].split(QLatin1Char(','));
+        QCOMPARE(first.size(), 8);
+        QVERIFY(QDateTime::fromString(first[0], Qt::ISODate).isValid());
+        QVERIFY(first[0].endsWith(QLatin1Char('Z')));
+        QCOMPARE(first.mid(1, 5), (QStringList{"vessels/a.json", "a", "211234560", "", device}));
+        QCOMPARE(
+            first[6],
+            QString::fromLatin1(
+                QCryptographicHash::hash(frames.left(98), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(first[7], QStringLiteral("sent"));
+        QVERIFY(lines[4].contains(QStringLiteral(",/nonexistent/tty,")));
+        QVERIFY(lines[4].contains(QStringLiteral(",failed: ")) ||
+                lines[4].contains(QStringLiteral(",\"failed: ")));
+        QCOMPARE(lines[5].section(QLatin1Char(','), 1, 2), QStringLiteral("boat.json,boat"));
+    }
+
+    // What only a real process meets: standard output on a full disk or
+    // closed, a pipe between two runs, /dev/stdin, and a file-size limit,
+    // which fails the write instead of ending the program.
+    void processStreams() {
+        const auto shell = [&](const QString& script) {
+            const ProcessRun got = runWithoutDisplay(
+                QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral(VESKAL_CLI)},
+                folder->path());
+            return Run{got.status, got.output, QString::fromLocal8Bit(got.error)};
+        };
+        Run got = shell(QStringLiteral("\"$0\" export boat.dat >/dev/full"));
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.error,
+                 QStringLiteral(
+                     "veskal-cli: Cannot write to standard output: No space left on device\n"));
+        got = shell(QStringLiteral("\"$0\" show boat.dat >&-"));
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.error,
+                 QStringLiteral("veskal-cli: Cannot write to standard output: it is closed\n"));
+        got = shell(QStringLiteral(
+            "\"$0\" export boat.dat -o - | sed 's/\"atis-mmsi\": \"\"/\"atis-mmsi\": "
+            "\"921123456\"/' | "
+            "\"$0\" import - -o piped.dat && \"$0\" get /dev/stdin atis-mmsi < piped.dat"));
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.output, QByteArray("921123456\n"));
+        QCOMPARE(fileBytes(path(QStringLiteral("piped.dat"))).size(), 97);
+        const auto before = contents();
+        got = shell(QStringLiteral("ulimit -f 0; \"$0\" set boat.json band=UK"));
+        QCOMPARE(got.status, 1);
+        QVERIFY2(
+            got.error.startsWith(QStringLiteral("veskal-cli: Cannot write file \"boat.json\". ")),
+            qPrintable(got.error));
+        QVERIFY(contents() == before);
+    }
+
+    // new writes what the window writes at its first close.
+    void newIsTheWindowsFirstClose() {
+        ExeFolder window;
+        {
+            const auto form = openForm(window);
+            QVERIFY(form->close());
+        }
+        QCOMPARE(runOk({"new", "first.dat"}).status, 0);
+        QCOMPARE(fileBytes(path(QStringLiteral("first.dat"))), fileBytes(window.datPath()));
     }
 };
 

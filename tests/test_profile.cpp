@@ -157,6 +157,34 @@ private slots:
         QCOMPARE(readProfile(OrdinaryProfile), ordinaryBoat());
     }
 
+    // A vessel's name and notes sit right after the version, only when
+    // given, and come back as written: an ordinary profile has neither.
+    void labelsComeBack_data() {
+        QTest::addColumn<ProfileLabel>("label");
+        QTest::addColumn<QByteArray>("lines"); // what follows "version"
+        QTest::newRow("none") << ProfileLabel{} << QByteArray();
+        QTest::newRow("name") << ProfileLabel{QStringLiteral("Aurora"), std::nullopt}
+                              << QByteArray("    \"name\": \"Aurora\",\n");
+        QTest::newRow("empty notes") << ProfileLabel{std::nullopt, QString()}
+                                     << QByteArray("    \"notes\": \"\",\n");
+        QTest::newRow("both, quotes, lines and accents")
+            << ProfileLabel{QStringLiteral("Øresund \"II\""),
+                            QStringLiteral("Refit 2026\nATIS checked\tby Ann")}
+            << QByteArray("    \"name\": \"\xC3\x98resund \\\"II\\\"\",\n"
+                          "    \"notes\": \"Refit 2026\\nATIS checked\\tby Ann\",\n");
+    }
+    void labelsComeBack() {
+        QFETCH(ProfileLabel, label);
+        QFETCH(QByteArray, lines);
+        const QByteArray text = writeProfile(ordinaryBoat(), label);
+        QCOMPARE(text, QByteArray(OrdinaryProfile)
+                           .replace("\"version\": 1,\n", "\"version\": 1,\n" + lines));
+        const ProfileContent back = readProfileContent(text);
+        QCOMPARE(back.image, ordinaryBoat());
+        QCOMPARE(back.label.name, label.name);
+        QCOMPARE(back.label.notes, label.notes);
+    }
+
     void oddImagesComeBack_data() {
         QTest::addColumn<TConfigImage>("image");
         QTest::addColumn<QStringList>("raw"); // the keys under "raw-bytes"
@@ -302,6 +330,9 @@ private slots:
             << edit("\"Low\"", "\"Medium\"") << "power.3" << 16 << "must be \"Low\" or \"High\"";
         QTest::newRow("option as true") << edit("\"int-wx\": \"on\"", "\"int-wx\": true")
                                         << "int-wx" << 8 << "must be a string";
+        QTest::newRow("name as a number")
+            << edit("\"version\": 1,", "\"version\": 1,\n\"name\": 7,") << "name" << 4
+            << "must be a string";
         QTest::newRow("later version") << edit("\"version\": 1", "\"version\": 2") << "version" << 3
                                        << "is 2, from a later release; this one reads version 1";
         QTest::newRow("other format") << edit("Veskal Radio profile", "something else") << "format"

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where the commands of veskal-cli read and write: standard input, output
+// and error, and whether a person sits at a terminal. The program uses the
+// process's own streams; tests hold the streams in memory and run the
+// commands in-process.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace cli {
+
+// Standard output could not take what was written (a full disk, a closed
+// stream): the command fails rather than report a success nobody got.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Writes to standard output at once; throws OutputError when the
+    // stream refuses the bytes.
+    virtual void out(const QByteArray& bytes) = 0;
+    // Standard error; its failures are nowhere to be reported.
+    virtual void err(const QByteArray& bytes) = 0;
+    // All of standard input, to its end. Throws std::runtime_error when it
+    // cannot be read.
+    virtual QByteArray readAll() = 0;
+    // One line of standard input without its line end; nothing at its end.
+    virtual std::optional<QByteArray> readLine() = 0;
+    // A person answers on standard input (it is a terminal).
+    virtual bool isTerminal() const = 0;
+
+    void print(const QString& text) { out(text.toUtf8()); }
+    // "veskal-cli: " and the message, on standard error.
+    void error(const QString& message);
+};
+
+// The process's own streams.
+class ProcessConsole : public Console {
+public:
+    ProcessConsole();
+    void out(const QByteArray& bytes) override;
+    void err(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+    std::optional<QByteArray> readLine() override;
+    bool isTerminal() const override;
+    // Standard output had no file at the start: every write to it fails.
+    bool outputClosed = false;
+};
+
+// Streams in memory: input given beforehand, output and error kept.
+class MemoryConsole : public Console {
+public:
+    void out(const QByteArray& bytes) override;
+    void err(const QByteArray& bytes) override { error += bytes; }
+    QByteArray readAll() override;
+    std::optional<QByteArray> readLine() override;
+    bool isTerminal() const override { return terminal; }
+
+    QByteArray input;
+    qsizetype inputRead = 0;
+    QByteArray output;
+    QByteArray error;
+    bool terminal = false;
+    // Standard output refuses every write with this reason, when set.
+    QString outputFailure;
+};
+
+// What differs between systems, one file each.
+namespace platform {
+// A file-size limit must fail a write, never end the program; and a stream
+// the program was started without (closed by the caller) gets a harmless
+// stand-in, so that no file the program opens becomes its standard output.
+// Returns true when standard output was closed.
+bool prepareProcess();
+bool standardInputIsTerminal();
+} // namespace platform
+
+} // namespace cli

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+namespace cli::platform {
+
+bool prepareProcess() {
+    // Bytes as they are: a profile's line ends and an image's bytes are
+    // not to be translated on their way through standard input and output.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    return false;
+}
+
+bool standardInputIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
+} // namespace cli::platform
