@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "dialogs.h"
 #include "display_failure.h"
+#include "file_platform.h"
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
@@ -10,11 +11,15 @@
 #include "veskal_application.h"
 #include "window_icon.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail, never ends the program.
+    const FileSizeLimitAsError fileSizeLimitAsError;
     const CommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.exitStatus)
         return commandLine.finish();
@@ -34,9 +39,14 @@ int main(int argc, char** argv) {
             ? settingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
             : commandLine.settingsFile);
     if (settingsLock.heldElsewhere()) {
-        showMessage(QStringLiteral("The settings are already open in another Veskal window."));
+        showMessage(QStringLiteral("The settings are already open in another Veskal window.\n"
+                                   "Its lock file is \"%1\".")
+                        .arg(QDir::toNativeSeparators(settingsLock.filePath())));
         return 1;
     }
+    if (!settingsLock.problem().isEmpty())
+        std::fprintf(stderr, "Veskal: the settings are used without a lock: %s.\n",
+                     qPrintable(settingsLock.problem()));
     TForm1 Form1(exePath, commandLine.settingsFile);
     if (!Form1.started())
         return 1;

@@ -6,7 +6,10 @@
 // - send to a pseudo-terminal against the wire time of its 98 bytes at 4800
 //   baud. A pseudo-terminal takes the bytes at once, so the time measured is
 //   what the program adds to the wire: start, load, open, hand over, drain,
-//   close, end.
+//   close, end;
+// - send --dry-run, which opens no port, beside show;
+// - fleet of a 500-row sheet into an empty folder (500 profiles written),
+//   and again over its own output (all unchanged), against a goal of 1 s.
 //
 //   cli_bench <veskal-cli> <one_line> [rounds]   (rounds: 41)
 
@@ -14,6 +17,8 @@
 #include "pty_peer.h"
 #include "settings_file.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -93,6 +98,48 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::vector<double> dryRun;
+    for (int round = 0; round < rounds; ++round) {
+        dryRun.push_back(runMs({cli, "send", file, "--dry-run"}));
+        if (dryRun.back() < 0) {
+            std::fprintf(stderr, "cli_bench: send --dry-run failed\n");
+            return 1;
+        }
+    }
+
+    // A sheet of 500 vessels, each with its identities, a channel and a
+    // note, as a spreadsheet writes it.
+    constexpr int Vessels = 500;
+    const QString sheetPath = folder.filePath(QStringLiteral("vessels.csv"));
+    {
+        QFile sheet(sheetPath);
+        if (!sheet.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray text = "\xef\xbb\xbfname,mmsi,atis-mmsi,channel.7,notes\r\n";
+        for (int i = 0; i < Vessels; ++i)
+            text += QStringLiteral("vessel-%1,211%2,921%2,%3,\"Skipper %1, call first\"\r\n")
+                        .arg(i)
+                        .arg(i, 6, 10, QLatin1Char('0'))
+                        .arg(155075 + 25 * (i % 300))
+                        .toUtf8();
+        sheet.write(text);
+    }
+    const std::string sheet = sheetPath.toStdString();
+    const QString fleetPath = folder.filePath(QStringLiteral("fleet"));
+    const std::string fleet = fleetPath.toStdString();
+    const int fleetRounds = std::max(3, rounds / 4);
+    std::vector<double> fleetNew, fleetSame;
+    for (int round = 0; round < fleetRounds; ++round) {
+        QDir(fleetPath).removeRecursively();
+        fleetNew.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
+        fleetSame.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
+        if (fleetNew.back() < 0 || fleetSame.back() < 0 ||
+            QDir(fleetPath).entryList(QDir::Files).size() != Vessels) {
+            std::fprintf(stderr, "cli_bench: fleet failed\n");
+            return 1;
+        }
+    }
+
     // 98 bytes of 10 bits each (start, 8 data, stop) at 4800 baud.
     constexpr double WireMs = 98 * 10 * 1000.0 / 4800;
     std::printf("%d rounds\n", rounds);
@@ -105,6 +152,12 @@ int main(int argc, char** argv) {
                 "(goal: wire time + 10 ms, %.3f)\n",
                 WireMs, median(send), WireMs, (WireMs + median(send)) / WireMs,
                 (WireMs + 10) / WireMs);
+    row("veskal-cli send --dry-run", dryRun);
+    std::printf("%d rounds of fleet, %d rows\n", fleetRounds, Vessels);
+    row("veskal-cli fleet, 500 profiles written", fleetNew);
+    row("veskal-cli fleet again, 500 unchanged", fleetSame);
+    std::printf("fleet of 500 rows into an empty folder: %.0f ms (goal: under 1000 ms)\n",
+                median(fleetNew));
     // Both load the same file; what send does beyond show is the port's part.
     std::printf("send's median less show's (open, hand over, drain, close): %.1f ms\n",
                 median(send) - median(show));

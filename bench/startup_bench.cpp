@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark: how long the program takes from process start until its
 // window is on the screen and its event loop answers, and how much memory the
-// process holds at its peak, next to two floors of the same toolkit: a window
-// with one label in the program's font (the floor for any window that draws
-// text) and a bare window.
+// process holds at its peak, next to three floors of the same toolkit: a twin
+// of the program's window with the same controls and no logic (the floor for
+// this window), a window with one label in the program's font (the floor for
+// any window that draws text) and a bare window.
 //
-//   startup_bench <Veskal> <one_label_window> <bare_window> [runs]
+//   startup_bench <Veskal> <same_controls_window> <one_label_window> <bare_window> [runs]
 //
-// The three programs take turns, one run each per round, so that a change in
+// The four programs take turns, one run each per round, so that a change in
 // the machine's load falls on all of them alike.
 //
 // Runs everything on a private Xvfb display. "Ready" is the moment the
@@ -277,12 +278,14 @@ struct Program {
 };
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <Veskal> <one_label_window> <bare_window> [runs]\n",
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: %s <Veskal> <same_controls_window> <one_label_window> <bare_window> "
+                     "[runs]\n",
                      argv[0]);
         return 2;
     }
-    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 15;
+    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 15;
 
     // The programs run from a fresh folder; the program's settings file is
     // written there by the warm-up run and read back by every measured one.
@@ -292,6 +295,7 @@ int main(int argc, char** argv) {
     const fs::path folder = benchFolder = folderTemplate;
     std::vector<Program> programs{
         {"Veskal", (folder / "Veskal").string(), {}, {}, {}},
+        {"same controls", (folder / "same_controls_window").string(), {}, {}, {}},
         {"one-label window", (folder / "one_label_window").string(), {}, {}, {}},
         {"bare window", (folder / "bare_window").string(), {}, {}, {}}};
     try {
@@ -327,17 +331,18 @@ int main(int argc, char** argv) {
                         static_cast<double>(median(p.kb)) / 1024.0, median(p.cpuMs));
 
         const Program& veskal = programs[0];
-        std::printf("\n%-18s %15s %20s %14s\n", "Veskal against", "start-up (goal)",
-                    "peak resident (goal)", "CPU time");
-        const auto ratios = [&](const Program& floor, const char* msGoal, const char* kbGoal) {
-            std::printf("%-18s %8.2f %6s %13.2f %6s %14.2f\n", floor.title,
-                        median(veskal.ms) / median(floor.ms), msGoal,
+        std::printf("\n%-18s %15s %20s %16s\n", "Veskal against", "start-up (goal)",
+                    "peak resident (goal)", "CPU time (goal)");
+        const auto ratios = [&](const Program& floor, const char* goal) {
+            std::printf("%-18s %8.2f %6s %13.2f %6s %9.2f %6s\n", floor.title,
+                        median(veskal.ms) / median(floor.ms), goal,
                         static_cast<double>(median(veskal.kb)) /
                             static_cast<double>(median(floor.kb)),
-                        kbGoal, median(veskal.cpuMs) / median(floor.cpuMs));
+                        goal, median(veskal.cpuMs) / median(floor.cpuMs), goal);
         };
-        ratios(programs[1], "(1.15)", "(1.10)");
-        ratios(programs[2], "", "");
+        ratios(programs[1], "(1.10)");
+        ratios(programs[2], "");
+        ratios(programs[3], "");
     }
     kill(xServer, SIGTERM);
     waitpid(xServer, nullptr, 0);

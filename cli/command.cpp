@@ -239,11 +239,6 @@ QString programHelp() {
         rows.append(
             {(command->name + QLatin1Char(' ') + command->syntax).trimmed(), command->summary});
     text += table(rows);
-    text += QStringLiteral("\nOptions:\n") +
-            table({{QStringLiteral("-h, --help"), QStringLiteral("Shows this help and exits.")},
-                   {QStringLiteral("-v, --version"),
-                    QStringLiteral("Shows the program's version and exits.")}});
-    text += QStringLiteral("\nveskal-cli COMMAND --help shows the command's own help.\n");
     for (const auto& command : commands()) {
         text += QStringLiteral("\nveskal-cli %1:\n").arg(command->name);
         text += wrapped(command->description, 2);
@@ -266,6 +261,11 @@ QString programHelp() {
         "or not sent, or output that could not be written.\n"
         "  2  A bad command line.\n"
         "  diff exits 0 when the settings are the same, 1 when they differ and 2 on trouble.\n");
+    text += QStringLiteral("\nOptions:\n") +
+            table({{QStringLiteral("-h, --help"), QStringLiteral("Shows this help and exits.")},
+                   {QStringLiteral("-v, --version"),
+                    QStringLiteral("Shows the program's version and exits.")}});
+    text += QStringLiteral("\nveskal-cli COMMAND --help shows the command's own help.\n");
     text += QStringLiteral(
         "\nExamples:\n"
         "  veskal-cli new base.json\n"

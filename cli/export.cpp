@@ -31,7 +31,7 @@ public:
         const QString out = call.isSet(QStringLiteral("output"))
                                 ? call.value(QStringLiteral("output"))
                                 : QStringLiteral("-");
-        const WriteLock lock(out);
+        const WriteLock lock(out, &call.console);
         noteOpenWindow(path, call.console);
         const Document document = readDocument(path, call.console);
         writeOutput(out, bytesOf(document, SettingsForm::Profile), call.console);

@@ -83,13 +83,13 @@ QByteArray bytesOf(const Document& document, SettingsForm form) {
 void noteOpenWindow(const QString& path, Console& console) {
     if (isStandardStream(path) || !QFileInfo(path).isFile())
         return;
-    if (SettingsLock(path).heldElsewhere())
+    if (SettingsLock::isHeld(path))
         console.error(QStringLiteral("note: %1 is open in a Veskal window; its unsaved edits are "
                                      "not in the file")
                           .arg(path));
 }
 
-WriteLock::WriteLock(const QString& path) {
+WriteLock::WriteLock(const QString& path, Console* console) {
     if (isStandardStream(path))
         return;
     lock_ = std::make_unique<SettingsLock>(path);
@@ -97,6 +97,12 @@ WriteLock::WriteLock(const QString& path) {
         throw std::runtime_error(QStringLiteral("%1 is open in a Veskal window: close it first")
                                      .arg(path)
                                      .toStdString());
+    if (console && !problem().isEmpty())
+        console->error(QStringLiteral("%1 is written without a lock: %2.").arg(path, problem()));
+}
+
+QString WriteLock::problem() const {
+    return lock_ ? lock_->problem() : QString();
 }
 
 void writeOutput(const QString& path, const QByteArray& bytes, Console& console) {

@@ -48,10 +48,12 @@ void noteOpenWindow(const QString& path, Console& console);
 // Held while a command writes a file: the lock a Veskal window takes for
 // the same file. Throws std::runtime_error ("... is open in a Veskal
 // window: close it first") when a window holds it. Standard output needs
-// no lock.
+// no lock. Where no lock can be had at all (see SettingsLock::problem) the
+// file is written without one, which the console, when given, is told.
 class WriteLock {
 public:
-    explicit WriteLock(const QString& path);
+    explicit WriteLock(const QString& path, Console* console = nullptr);
+    QString problem() const;
 
 private:
     std::unique_ptr<SettingsLock> lock_;

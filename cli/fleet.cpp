@@ -13,8 +13,13 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -151,6 +156,32 @@ std::optional<QString> badFileName(const QString& name) {
     return std::nullopt;
 }
 
+// Runs work(0) ... work(count - 1) on a few threads; the first failure,
+// by index, is thrown once all have ended.
+void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t threads = std::min<std::size_t>(count, 8);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);
+    const auto worker = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 // One profile the sheet makes.
 struct Vessel {
     QString name;
@@ -218,15 +249,22 @@ public:
                 continue;
             changed.push_back(&vessel);
         }
-        std::vector<std::unique_ptr<WriteLock>> locks;
-        for (const Vessel* vessel : changed)
-            locks.push_back(std::make_unique<WriteLock>(vessel->path));
+        // The locks are all taken, then the files written, each step on
+        // several threads: each file is flushed to the disk on its own, and
+        // the waits for the disk overlap.
+        std::vector<std::unique_ptr<WriteLock>> locks(changed.size());
+        eachInParallel(changed.size(), [&](std::size_t i) {
+            locks[i] = std::make_unique<WriteLock>(changed[i]->path);
+        });
+        if (!locks.empty() && !locks.front()->problem().isEmpty())
+            call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
+                                   .arg(locks.front()->problem()));
         if (!changed.empty() && !QDir().mkpath(folderPath))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
         removeStaleTemporaryFilesOf(folderPath, changed);
-        for (const Vessel* vessel : changed)
-            saveFileBytes(vessel->path, vessel->bytes);
+        eachInParallel(changed.size(),
+                       [&](std::size_t i) { saveFileBytes(changed[i]->path, changed[i]->bytes); });
 
         QString summary = QStringLiteral("%1 written, %2 unchanged")
                               .arg(changed.size())

@@ -28,7 +28,7 @@ public:
     int run(Call& call) const override {
         const QString out = call.required(QStringLiteral("output"));
         const QString path = call.positional().at(0);
-        const WriteLock lock(out);
+        const WriteLock lock(out, &call.console);
         noteOpenWindow(path, call.console);
         const Document document = readDocument(path, call.console);
         if (document.form != SettingsForm::Profile)

@@ -33,7 +33,7 @@ public:
 
     int run(Call& call) const override {
         const QString out = call.positional().at(0);
-        const WriteLock lock(out);
+        const WriteLock lock(out, &call.console);
         if (!isStandardStream(out) && QFileInfo::exists(out) &&
             !call.isSet(QStringLiteral("force")))
             throw std::runtime_error(

@@ -5,6 +5,7 @@
 #include "profile_fields.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <memory>
 #include <stdexcept>
@@ -118,9 +119,16 @@ public:
         };
         std::vector<std::unique_ptr<WriteLock>> locks;
         std::vector<Target> targets;
+        QSet<QString> seen; // a file named twice (a glob and its name) is changed once
         for (const QString& file : files) {
+            const QString canonical = QFileInfo(file).canonicalFilePath();
+            if (!canonical.isEmpty() && !isStandardStream(file)) {
+                if (seen.contains(canonical))
+                    continue;
+                seen.insert(canonical);
+            }
             const QString out = toOutput ? call.value(QStringLiteral("output")) : file;
-            locks.push_back(std::make_unique<WriteLock>(out));
+            locks.push_back(std::make_unique<WriteLock>(out, &call.console));
             Target target{out, SettingsForm::Image, readDocument(file, call.console)};
             target.form =
                 toOutput && !isStandardStream(out) ? formForNewFile(out) : target.document.form;

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_lock.h"
 
+#include "lock_platform.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 // The settings file's one name: links resolved, and for a file that does
-// not exist yet its folder's. Windows' file names ignore case.
+// not exist yet its folder's, as the system compares names.
 QString canonicalName(const QString& settingsPath) {
     const QFileInfo file(settingsPath);
     QString name = file.canonicalFilePath();
@@ -17,40 +18,42 @@ QString canonicalName(const QString& settingsPath) {
         name = folder.isEmpty() ? file.absoluteFilePath()
                                 : folder + QLatin1Char('/') + file.fileName();
     }
-#ifdef Q_OS_WIN
-    name = name.toLower();
-#endif
-    return name;
+    return comparableFileName(name);
 }
 
-// The user's own name goes into the lock's name too: the temporary folder
-// is shared with other users, whose locks are not ours to meet.
+// The user's own name goes into the lock's name too, so that two users who
+// share a lock folder never meet each other's locks.
 QString userName() {
     const QString home = QDir::homePath();
     return qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME", home));
 }
-} // namespace
 
-SettingsLock::SettingsLock(const QString& settingsPath, const QString& lockFolder)
-    : lock_(lockFilePath(settingsPath, lockFolder)) {
-    // Held for the whole run, so never stale by age; only by a dead process.
-    lock_.setStaleLockTime(0);
-    if (!lock_.tryLock(0))
-        heldElsewhere_ = lock_.error() == QLockFile::LockFailedError;
-}
-
-QString SettingsLock::defaultFolder() {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!runtime.isEmpty())
-            return runtime;
-    }
-    return QDir::tempPath();
-}
-
-QString SettingsLock::lockFilePath(const QString& settingsPath, const QString& folder) {
+QString lockFileName(const QString& settingsPath) {
     const QByteArray key = (userName() + QLatin1Char('\n') + canonicalName(settingsPath)).toUtf8();
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
-    return QDir(folder).filePath(QStringLiteral("Veskal-%1.lock").arg(hash));
+    return QStringLiteral("Veskal-%1.lock").arg(hash);
+}
+} // namespace
+
+SettingsLock::SettingsLock(const QString& settingsPath, const QString& lockFolder)
+    : lock_(std::make_unique<LockFile>(lockFolder, lockFileName(settingsPath))),
+      filePath_(lockFilePath(settingsPath, lockFolder)) {
+    heldElsewhere_ = lock_->outcome() == LockFile::Outcome::HeldElsewhere;
+    if (lock_->outcome() == LockFile::Outcome::Unavailable)
+        problem_ = lock_->problem();
+}
+
+SettingsLock::~SettingsLock() = default;
+
+bool SettingsLock::isHeld(const QString& settingsPath, const QString& lockFolder) {
+    return LockFile::isHeld(lockFolder, lockFileName(settingsPath));
+}
+
+QString SettingsLock::defaultFolder() {
+    return defaultLockFolder();
+}
+
+QString SettingsLock::lockFilePath(const QString& settingsPath, const QString& folder) {
+    return QDir(folder).filePath(lockFileName(settingsPath));
 }

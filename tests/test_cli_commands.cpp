@@ -192,8 +192,8 @@ private slots:
     // when one of them fails; show and get then read the change.
     void setChangesSeveralFiles() {
         writeFile(QStringLiteral("fleet/b.json"), writeProfile(damagedImage()));
-        const Result got = run(
-            {"set", "boat.dat", "boat.json", "fleet/b.json", "channel.5=157000", "power.5=High"});
+        const Result got = run({"set", "boat.dat", "boat.json", "fleet/b.json", "./boat.dat",
+                                "channel.5=157000", "power.5=High"});
         QCOMPARE(got.error, QString());
         QCOMPARE(got.status, 0);
         for (const char* file : {"boat.dat", "boat.json", "fleet/b.json"}) {

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "headless_process.h"
+#include "system_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,14 +35,7 @@ class TestCommandLine : public QObject {
 
     Run run(const QStringList& arguments) {
         const ProcessRun got = runWithoutDisplay(program, arguments, folder.path());
-        Run result{got.status, QString::fromLocal8Bit(got.output),
-                   QString::fromLocal8Bit(got.error)};
-#ifdef Q_OS_WIN
-        // Text written to standard output and error ends its lines in CR LF there.
-        result.output.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        result.error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-#endif
-        return result;
+        return {got.status, streamText(got.output), streamText(got.error)};
     }
 
 private slots:
@@ -184,7 +178,8 @@ private slots:
             << "/dev/ttyUSB0" << default2 << QString();
         QTest::newRow("with en and em dashes")
             << QStringList{"\u2013com1", "COM7", "\u2014com2=COM8", "\u2013settings", "boat.json"}
-            << "COM7" << "COM8" << here + "boat.json";
+            << "COM7"
+            << "COM8" << here + "boat.json";
         QTest::newRow("beside the toolkit's option")
             << QStringList{"-platform", "offscreen", "--com1", "/dev/pts/3"} << "/dev/pts/3"
             << default2 << QString();

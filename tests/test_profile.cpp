@@ -165,8 +165,8 @@ private slots:
         QTest::newRow("none") << ProfileLabel{} << QByteArray();
         QTest::newRow("name") << ProfileLabel{QStringLiteral("Aurora"), std::nullopt}
                               << QByteArray("    \"name\": \"Aurora\",\n");
-        QTest::newRow("empty notes") << ProfileLabel{std::nullopt, QString()}
-                                     << QByteArray("    \"notes\": \"\",\n");
+        QTest::newRow("empty notes")
+            << ProfileLabel{std::nullopt, QString()} << QByteArray("    \"notes\": \"\",\n");
         QTest::newRow("both, quotes, lines and accents")
             << ProfileLabel{QStringLiteral("Øresund \"II\""),
                             QStringLiteral("Refit 2026\nATIS checked\tby Ann")}
@@ -177,8 +177,9 @@ private slots:
         QFETCH(ProfileLabel, label);
         QFETCH(QByteArray, lines);
         const QByteArray text = writeProfile(ordinaryBoat(), label);
-        QCOMPARE(text, QByteArray(OrdinaryProfile)
-                           .replace("\"version\": 1,\n", "\"version\": 1,\n" + lines));
+        QCOMPARE(
+            text,
+            QByteArray(OrdinaryProfile).replace("\"version\": 1,\n", "\"version\": 1,\n" + lines));
         const ProfileContent back = readProfileContent(text);
         QCOMPARE(back.image, ordinaryBoat());
         QCOMPARE(back.label.name, label.name);

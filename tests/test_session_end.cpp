@@ -5,6 +5,7 @@
 // no box shown, the port is closed, and the event loop ends, also when a
 // message box is open at that moment.
 
+#include "file_size_limit.h"
 #include "form_driver.h"
 #include "pty_peer.h"
 #include "serial_link.h"

@@ -18,6 +18,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include "file_size_limit.h"
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN

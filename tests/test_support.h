@@ -3,8 +3,7 @@
 
 // Shared pieces of the widget tests: a test main that runs under the
 // program's own application object, and a catcher that answers the next
-// message or error box the way a person does (Enter) and records it; on
-// Unix, a file-size limit that makes writes fail as on a full disk.
+// message or error box the way a person does (Enter) and records it.
 
 #include "veskal_application.h"
 
@@ -17,10 +16,6 @@
 
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 #define VESKAL_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv) {                                                              \
@@ -85,21 +80,3 @@ struct ExeFolder {
     QString exePath() const { return dir.filePath(QStringLiteral("Veskal")); }
     QString datPath() const { return dir.filePath(QStringLiteral("Veskal.Dat")); }
 };
-
-#ifdef Q_OS_UNIX
-// Runs action with the process's file-size limit lowered to limitBytes, so
-// that a write beyond it fails as it would on a full disk; the limit is put
-// back before its result is returned. SIGXFSZ keeps the handling the program
-// gives it: a save that let it through would end the test.
-template <typename Action> auto withFileSizeLimit(rlim_t limitBytes, Action&& action) {
-    struct Restore {
-        rlimit saved{};
-        ~Restore() { setrlimit(RLIMIT_FSIZE, &saved); }
-    } restore;
-    getrlimit(RLIMIT_FSIZE, &restore.saved);
-    rlimit lowered = restore.saved;
-    lowered.rlim_cur = limitBytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-    return std::forward<Action>(action)();
-}
-#endif

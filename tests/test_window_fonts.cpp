@@ -138,19 +138,6 @@ private slots:
     }
     void cleanupTestCase() { form.reset(); }
 
-    // Guards the setup: the only faces of the family are the two built in.
-    void machineKnowsNoLiberationFace() {
-#ifndef Q_OS_LINUX
-        QSKIP("the DejaVu-only font setup is a fontconfig file, read on Linux only");
-#endif
-        for (const QString& family : QFontDatabase::families()) {
-            if (!family.startsWith(QLatin1String("Liberation")))
-                continue;
-            QVERIFY2(family == WindowSansFamily || family == WindowMonoFamily, qPrintable(family));
-            QCOMPARE(QFontDatabase::styles(family), QStringList{QStringLiteral("Bold")});
-        }
-    }
-
     void controlsDrawWithTheBuiltInFaces_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("family");

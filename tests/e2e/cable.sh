@@ -20,6 +20,7 @@ set -euo pipefail
 veskal=$1 pty_radio=$2 window_png=$3 shots=$4
 
 test_label=cable
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 need_tools scripts/deps Xvfb xdotool import compare od
@@ -81,7 +82,7 @@ differing=$(compare -metric AE "$shots/cable_start.png" "$window_png" null: 2>&1
 
 # Send on COM1 (chosen at start): the default image's frame, the mode byte as
 # start-up leaves it (03), then two zero bytes.
-click $SEND_AT
+click "$SEND_AT"
 frame=$(frame_of "$(default_image)")
 wait_until 10 frame_on com1 || fail "no frame arrived on $com1: $(cat "$work/veskal.log")"
 sleep 0.3 # anything beyond the frame would show now
@@ -148,8 +149,7 @@ wait_until 20 has_window '^Veskal$' || fail "no error box for the profile: $(cat
 no_window "$profile_title" || fail "the window opened on a profile it could not read"
 xdotool windowfocus --sync "$(visible_window '^Veskal$')"
 key Return
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_until 10 exited || fail "the program did not end after the error box"
+wait_until 10 process_ended "$app_pid" || fail "the program did not end after the error box"
 status=0
 wait "$app_pid" || status=$?
 [ "$status" -eq 1 ] || fail "the program ended with status $status after the error box"
@@ -180,8 +180,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the failed close
 has_window "$locked_title" || fail "the window closed although its save failed"
 rm "$copy"
 kill -TERM "$app_pid"
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_until 10 exited || fail "the program did not end at the session's end"
+wait_until 10 process_ended "$app_pid" || fail "the program did not end at the session's end"
 status=0
 wait "$app_pid" || status=$?
 [ "$status" -eq 1 ] || fail "the session's end after a failed save ended with status $status"

@@ -20,6 +20,7 @@ readonly reference_window="$source_dir/docs/window.png"
 readonly dejavu_only_fonts="$source_dir/tests/dejavu_only_fonts.conf"
 
 test_label=$scenario
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
@@ -99,7 +100,8 @@ program_starter=() # what starts the program, set likewise
 start_program() {
     mkdir -p "$app_dir"
     cp "$veskal" "$app_dir/Veskal"
-    mkdir -m 700 -p "$work/runtime"
+    mkdir -p "$work/runtime"
+    chmod 700 "$work/runtime"
     (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
         "${program_env[@]}" "${program_starter[@]}" ./Veskal >"$work/veskal.log" 2>&1) &
     app_pid=$!
@@ -176,8 +178,8 @@ scenario_first_start() {
 # button: the frame on COM2 and the file carry both values.
 scenario_send() {
     type_edits
-    click $COM2_AT
-    click $SEND_AT
+    click "$COM2_AT"
+    click "$SEND_AT"
 
     local image frame
     image=$(edited_image)
@@ -189,7 +191,7 @@ scenario_send() {
     expect_silent_port com1
     screenshot "$main_window" after_send
 
-    click $CLOSE_AT
+    click "$CLOSE_AT"
     wait_for_exit
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$image"
 }
@@ -198,7 +200,7 @@ scenario_send() {
 # keeps the old value; the Close button first runs the same check, so it only
 # shows the message again; Alt+C closes without it.
 scenario_rejected_frequency() {
-    click $(freq_at 0)
+    click "$(freq_at 0)"
     key Home
     type_digits 155090
     key Tab
@@ -206,7 +208,7 @@ scenario_rejected_frequency() {
     expect_message_window Veskal 'Frequence data Error!' frequency_message
     answer_message_window
 
-    click $CLOSE_AT
+    click "$CLOSE_AT"
     expect_message_window Veskal 'Frequence data Error!' frequency_message_on_close
     answer_message_window
     kill -0 "$app_pid" 2>/dev/null || fail "the Close button closed over a rejected frequency"
@@ -243,11 +245,11 @@ scenario_dejavu_only() {
 # shutdown. The program ends on its own, without a box, and the file holds
 # the MMSI but not the frequency.
 scenario_session_end() {
-    click $MMSI_AT
+    click "$MMSI_AT"
     key Home
     type_digits 123456789
     key Tab
-    click $(freq_at 0)
+    click "$(freq_at 0)"
     key Home
     type_digits 156025
 
@@ -270,14 +272,40 @@ scenario_second_copy() {
     expect_message_window Veskal 'The settings are already open in another Veskal window.' \
         second_copy
     answer_message_window
-    second_ended() { ! kill -0 "$second" 2>/dev/null; }
-    wait_until 10 second_ended || fail "the second copy did not end after its box"
+    wait_until 10 process_ended "$second" || fail "the second copy did not end after its box"
     wait "$second" || status=$?
     [ "$status" -eq 1 ] || fail "the second copy ended with status $status: $(cat "$work/second.log")"
     [ ! -e "$app_dir/Veskal.Dat" ] || fail "the second copy wrote the settings file"
     key alt+c
     wait_for_exit
     expect_bytes "settings file" "$app_dir/Veskal.Dat" "$(default_image)"
+}
+
+# Started under a file-size limit of 0 bytes, the program opens its window
+# all the same: no write at start ends it (SIGXFSZ), its lock's included. The
+# lock file stays empty and still holds: a second copy meets it.
+prepare_file_size_limit() {
+    need_tools scripts/deps prlimit
+    program_starter=(prlimit --fsize=0 --)
+}
+scenario_file_size_limit() {
+    screenshot "$main_window" file_size_limit
+    expect_reference_window file_size_limit
+    local lock
+    lock=$(find "$work/runtime" -name 'Veskal-*.lock')
+    { [ -f "$lock" ] && [ ! -s "$lock" ]; } || fail "no empty lock file in $work/runtime: $lock"
+    (cd "$app_dir" && exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+        ./Veskal >"$work/second.log" 2>&1) &
+    local second=$! status=0
+    pids+=("$second")
+    expect_message_window Veskal 'The settings are already open in another Veskal window.' \
+        file_size_limit_second
+    answer_message_window
+    wait_until 10 process_ended "$second" || fail "the second copy did not end after its box"
+    wait "$second" || status=$?
+    [ "$status" -eq 1 ] || fail "the second copy ended with status $status: $(cat "$work/second.log")"
+    process_ended "$app_pid" && fail "the program ended under the limit: $(cat "$work/veskal.log")"
+    return 0
 }
 
 # The program runs in a session (xsmp_manager stands in for the desktop's
@@ -292,6 +320,7 @@ prepare_session_manager() {
     program_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
 }
 session_order() {
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
         fail "the session manager took no order: $(cat "$work/veskal.log")"
 }
@@ -299,7 +328,7 @@ saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1
 scenario_session_manager() {
     wait_until 10 grep -qx registered "$work/sm.events" ||
         fail "the program did not join the session: $(cat "$work/sm.events" "$work/veskal.log")"
-    click $MMSI_AT
+    click "$MMSI_AT"
     key Home
     type_digits 123456789
     key Tab
@@ -312,7 +341,7 @@ scenario_session_manager() {
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended at a checkpoint"
     has_window '^Veskal Radio$' || fail "the window went away at a checkpoint"
 
-    click $(freq_at 2)
+    click "$(freq_at 2)"
     key Home
     type_digits 156025
     key Tab

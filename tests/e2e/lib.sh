@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Machinery shared by the scripts that drive the built program from outside
 # (e2e.sh, cable.sh and ../windows/wine_run.sh): a work folder whose started
@@ -8,7 +9,11 @@
 # A script sets test_label (its name in FAILED lines) and sources this file;
 # the scenarios, the skip conditions and their messages stay in the script.
 # Where a script needs a path here (pty_radio, shots, app_pid), it sets the
-# variable of that name.
+# variable of that name; they start empty, and fail() names the script by
+# its file when test_label is not set.
+
+test_label=${test_label:-${0##*/}}
+pty_radio=${pty_radio:-} shots=${shots:-} app_pid=${app_pid:-}
 
 readonly SKIP=77
 
@@ -55,6 +60,9 @@ cleanup() {
     rm -rf --one-file-system "$work"
 }
 
+# process_ended <pid>: that process has ended.
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # wait_until <seconds> <command...>: polls the command every 0.1 s.
 wait_until() {
     local tries=$(($1 * 10))
@@ -88,7 +96,8 @@ start_display() {
         cat "$work/xvfb.log" >&2
         skip "Xvfb did not start a display"
     }
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
 }
 
 # visible_window <title regex>: the id of the visible top-level window so named.
@@ -109,6 +118,7 @@ find_main_window() {
     local title=${2:-'^Veskal Radio$'}
     wait_until "$1" has_window "$title" || return 1
     main_window=$(visible_window "$title")
+    # shellcheck disable=SC2034 # SCREEN and WINDOW are set by the eval and not needed
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$main_window")"
     win_x=$X win_y=$Y win_width=$WIDTH win_height=$HEIGHT
@@ -122,9 +132,12 @@ expect_window_size() {
 # The pause after each key or click, for the program to act on it.
 settle_time=0.2
 
-# click <x> <y>: a left click at a place in the main window's client area.
+# click "<x> <y>": a left click at a place in the main window's client area
+# (the place as one word, such as MMSI_AT, or as two).
 click() {
-    xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
+    local x y
+    read -r x y <<<"$*"
+    xdotool mousemove --sync $((win_x + x)) $((win_y + y)) click 1
     sleep "$settle_time"
 }
 key() {
@@ -136,11 +149,10 @@ type_digits() {
     sleep "$settle_time"
 }
 
-# Places of the controls a person uses, as centres in the window.
-readonly MMSI_AT="180 36"
-readonly COM2_AT="560 120"
-readonly SEND_AT="587 180"
-readonly CLOSE_AT="589 300"
+# Places of the controls a person uses, as centres in the window; not every
+# script uses every one.
+# shellcheck disable=SC2034
+readonly MMSI_AT="180 36" COM2_AT="560 120" SEND_AT="587 180" CLOSE_AT="589 300"
 # Frequency field of editor row k (0-4), over the grid's frequency column.
 freq_at() { echo "337 $((232 + 2 + 24 * ($1 + 1) + 12))"; }
 
@@ -163,8 +175,7 @@ screenshot() {
 # time (10 s) after what was done (closing its window), with status 0.
 wait_for_exit() {
     local seconds=${1:-10} what=${2:-closing its window} status=0
-    exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_until "$seconds" exited || fail "the program did not end after $what"
+    wait_until "$seconds" process_ended "$app_pid" || fail "the program did not end after $what"
     wait "$app_pid" || status=$?
     [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/veskal.log")"
 }
@@ -217,10 +228,10 @@ image_with() {
 # 123456789 and, in editor row 2, the private frequency 156.025 MHz.
 # edited_image is the image those edits make of the default one.
 type_edits() {
-    click $MMSI_AT
+    click "$MMSI_AT"
     key Home
     type_digits 123456789
-    click $(freq_at 2)
+    click "$(freq_at 2)"
     key Home
     type_digits 156025
     key Tab

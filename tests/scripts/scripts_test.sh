@@ -99,9 +99,10 @@ cases=(
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r environment status steps line <<<"$row"
+    read -r -a assignments <<<"$environment"
     rm -f "$work/tree/ran"
     got=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignments[@]}" \
         "$work/tree/scripts/run" >"$work/run.out" 2>&1 || got=$?
     ran=""
     [ ! -f "$work/tree/ran" ] || ran=$(tr '\n' ' ' <"$work/tree/ran" | sed 's/ $//')

@@ -14,8 +14,10 @@
 #       writes Veskal.Dat beside it.
 #   wine_run.sh cli <windows-build> <veskal-cli.exe> <veskal-cli> <pty_radio>
 #       veskal-cli.exe in a console, no display: show and export print what
-#       the Linux build prints for the same file, and send puts the Linux
-#       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal.
+#       the Linux build prints for the same file, send puts the Linux
+#       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal,
+#       and names it; send --dry-run prints what Linux prints, and export -o -
+#       piped into import - gives back the image's bytes.
 #   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
 #               <version> <publisher> <zip folder>
 #       the installer, silently and without administrator rights, into a fresh
@@ -24,6 +26,9 @@
 #       the program started as the shortcut says sends the exact frame on
 #       COM7, mapped to a pseudo-terminal, and saves Veskal.Dat beside itself;
 #       the silent uninstaller removes all it installed and keeps Veskal.Dat.
+#       The folder goes on the user's PATH after what was there, so that a
+#       new command prompt runs veskal-cli, and comes off it at uninstall,
+#       every other element kept; /NOPATH leaves the PATH alone.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -290,10 +295,19 @@ $out"
     wait_until 10 frame_on linux || fail "the Linux build sent nothing"
     out=$(wine "$cli_exe" send boat.json --port COM3 2>"$work/cli.log" | tr -d '\r') ||
         fail "send failed: $(cat "$work/cli.log")"
-    [ "$out" = "98 bytes handed to COM3" ] || fail "send printed: $out"
+    [ "$out" = "boat.json (MMSI 111111111): 98 bytes handed to COM3" ] || fail "send printed: $out"
     wait_until 10 frame_on com3 || fail "no frame arrived on COM3"
     sleep 0.3 # anything beyond the frame would show now
     expect_bytes "frame on COM3" "$work/com3.bin" "$(hex_of "$work/linux.bin")"
+    # --dry-run opens no port and prints what Linux prints.
+    out=$(wine "$cli_exe" send boat.json --dry-run 2>"$work/cli.log" | tr -d '\r') ||
+        fail "send --dry-run failed: $(cat "$work/cli.log")"
+    [ "$out" = "$("$cli" send boat.json --dry-run)" ] || fail "send --dry-run differs from Linux's:
+$out"
+    # A pipe between two runs: - is standard input and output, bytes as they are.
+    wine "$cli_exe" export boat.dat -o - 2>"$work/cli.log" | wine "$cli_exe" import - -o piped.dat \
+        2>>"$work/cli.log" || fail "export | import failed: $(cat "$work/cli.log")"
+    cmp -s piped.dat boat.dat || fail "the piped image differs from boat.dat"
     cd - >/dev/null
 }
 
@@ -338,6 +352,11 @@ run_install() {
     map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
         COM7="$(radio_device com7)"
 
+    # The user's PATH before: two folders of other programs.
+    local path_before='C:\keep\one;C:\keep two'
+    wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$path_before" /f >/dev/null 2>&1 ||
+        fail "the user's PATH cannot be set"
+
     local status=0
     wine "$setup" /S /COM1=COM7 >"$work/setup.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "the installer ended with status $status: $(cat "$work/setup.log")"
@@ -354,6 +373,16 @@ run_install() {
 $(cat "$work/files.diff")"
     cmp -s "$installed/Veskal.exe" "$zip_folder/Veskal.exe" ||
         fail "the installed Veskal.exe is not the zip's"
+
+    # The folder is on the user's PATH, after what was there, and a new
+    # command prompt finds veskal-cli by it.
+    user_path() { registry_values 'HKCU\Environment' | sed -n 's/^Path=//p'; }
+    [ "$(user_path)" = "$path_before;$folder" ] ||
+        fail "the user's PATH after installing is '$(user_path)', not '$path_before;$folder'"
+    wineserver -k 2>/dev/null || true
+    local found
+    found=$(cd "$work" && wine cmd /c 'veskal-cli --version' 2>/dev/null | tr -d '\r' | head -n 1)
+    [[ "$found" == "veskal-cli "* ]] || fail "a new command prompt does not find veskal-cli: '$found'"
 
     # The user's own Start menu holds the shortcut.
     shortcut="$(unix_path "$(windows_folder '%APPDATA%')")/Microsoft/Windows/Start Menu/Programs/Veskal Radio.lnk"
@@ -410,6 +439,16 @@ $(cat "$work/files.diff")"
     expect_bytes "Veskal.Dat after uninstalling" "$installed/Veskal.Dat" "$image"
     [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
     ! registry_values "$key" >/dev/null || fail "the uninstaller left the uninstall entry"
+    [ "$(user_path)" = "$path_before" ] ||
+        fail "the user's PATH after uninstalling is '$(user_path)', not '$path_before'"
+
+    # Installed again with /NOPATH, the PATH stays as it is, and so it does
+    # at the uninstall.
+    wine "$setup" /S /NOPATH >"$work/setup.log" 2>&1 || fail "the installer with /NOPATH failed"
+    [ "$(user_path)" = "$path_before" ] || fail "/NOPATH changed the user's PATH: '$(user_path)'"
+    wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the second uninstall failed"
+    timeout 60 wineserver -w || fail "the uninstaller did not end"
+    [ "$(user_path)" = "$path_before" ] || fail "the second uninstall changed the PATH: '$(user_path)'"
 }
 
 # expect_box <status> <shot> <arguments...>: Veskal.exe, started through
