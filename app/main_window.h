@@ -4,8 +4,8 @@
 #include "channel_grid.h"
 #include "digit_field.h"
 #include "profile.h"
-#include "settings_file.h"
 #include "radio_group.h"
+#include "settings_file.h"
 
 #include <QPointer>
 #include <QString>

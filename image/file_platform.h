@@ -28,8 +28,8 @@ private:
 // then cut to their length if it was longer, and flushed to the disk before
 // this returns. With padWithBlanks, a shorter text is followed by blanks up
 // to the old length in that same write, so that the file holds the old text
-// or the new one, never the new one followed by the old tail. A failure anywhere leaves the first bytes.size() bytes old or
-// new, never a mix and never an empty file. Throws std::runtime_error
+// or the new one, never the new one followed by the old tail. A failure anywhere leaves the first
+// bytes.size() bytes old or new, never a mix and never an empty file. Throws std::runtime_error
 // FileError ("Cannot create file" when it cannot be opened, "Cannot write
 // file" after). Returns false, touching nothing, where the system offers no
 // such write (Windows: a folder that refuses new files refuses the save).

@@ -86,8 +86,8 @@ void refuseLeadingComment(const QByteArray& text, qsizetype start, const QString
         line = 1 + static_cast<int>(text.left(i).count('\n'));
         if (text.indexOf('{', i) < 0)
             return;
-        throw ProfileError({}, line, QStringLiteral("JSON has no comments: use the profile's notes"),
-                           name);
+        throw ProfileError({}, line,
+                           QStringLiteral("JSON has no comments: use the profile's notes"), name);
     }
 }
 
@@ -172,8 +172,7 @@ std::optional<SettingsDocument> readDocument(const QString& path, ContentRule ru
         throw FileError(FileError::Step::Open, path, QStringLiteral("It is a folder"));
     case FileKind::Device:
         // Never read: a terminal would wait for a person, a disk would pour.
-        throw FileError(FileError::Step::Open, path,
-                        QStringLiteral("It is a device, not a file"));
+        throw FileError(FileError::Step::Open, path, QStringLiteral("It is a device, not a file"));
     case FileKind::Regular:
     case FileKind::Pipe:
     case FileKind::Other:
@@ -203,8 +202,7 @@ QByteArray settingsBytes(const SettingsDocument& document) {
 
 void writeSettingsDocument(const QString& path, const SettingsDocument& document) {
     saveFileBytes(path, settingsBytes(document),
-                  document.form == SettingsForm::Profile ? InPlaceTail::Blanks
-                                                         : InPlaceTail::Cut);
+                  document.form == SettingsForm::Profile ? InPlaceTail::Blanks : InPlaceTail::Cut);
 }
 
 SettingsForm formForNewFile(const QString& path) {
@@ -221,9 +219,7 @@ void saveFileBytes(const QString& path, const QByteArray& bytes, InPlaceTail tai
         if (const int error = writeAccessError(path); error != 0)
             throw FileError(FileError::Step::Create, path, FileError::systemReason(error));
     QSaveFile file(path);
-    const auto fail = [&] {
-        return FileError(FileError::Step::Create, path, file.errorString());
-    };
+    const auto fail = [&] { return FileError(FileError::Step::Create, path, file.errorString()); };
     // Unbuffered, so a short write (full disk, size limit) shows in write()'s
     // result; a buffered write would only fail silently at commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -241,8 +237,7 @@ void saveFileBytes(const QString& path, const QByteArray& bytes, InPlaceTail tai
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
         // A short write leaves the device without an error of its own: name the system's.
-        const QString reason =
-            errno != 0 ? FileError::systemReason(errno) : file.errorString();
+        const QString reason = errno != 0 ? FileError::systemReason(errno) : file.errorString();
         throw FileError(FileError::Step::Write, path, reason);
     }
     if (!file.commit())

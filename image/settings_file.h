@@ -82,7 +82,7 @@ SettingsForm formForNewFile(const QString& path);
 // How a rewrite in place may leave the file while it is cut to a shorter
 // length.
 enum class InPlaceTail {
-    Cut, // cut right after the one write: for an image
+    Cut,   // cut right after the one write: for an image
     Blanks // padded with blanks up to the old length in the same write, then
            // cut, so that a profile stays whole text at every moment
 };

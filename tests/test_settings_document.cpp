@@ -150,21 +150,19 @@ private slots:
         QTest::newRow("UTF-16 comment before the brace")
             << inUtf16("\n\n# aurora\n" + text, QStringConverter::Utf16LE)
             << "line 3: JSON has no comments: use the profile's notes";
-        QTest::newRow("a heading, no brace")
-            << QByteArray("# Fleet\n") << "It is 8 bytes, neither an image of 97 bytes nor a "
-                                          "profile (a profile begins with \"{\")";
+        QTest::newRow("a heading, no brace") << QByteArray("# Fleet\n")
+                                             << "It is 8 bytes, neither an image of 97 bytes nor a "
+                                                "profile (a profile begins with \"{\")";
         QTest::newRow("UTF-16 without its byte-order mark")
             << inUtf16(text, QStringConverter::Utf16LE).mid(2)
             << "It looks like UTF-16 text without its byte-order mark: save it as UTF-8";
         QTest::newRow("UTF-16 BE without its byte-order mark")
             << inUtf16(text, QStringConverter::Utf16BE).mid(2)
             << "It looks like UTF-16 text without its byte-order mark: save it as UTF-8";
-        QTest::newRow("broken UTF-16")
-            << QByteArray("\xFF\xFE{\0\x00\xDC \0}\0", 10)
-            << "It begins as UTF-16 text but is not valid UTF-16";
-        QTest::newRow("over 1 MiB")
-            << text + QByteArray(NamedFileSizeLimit + 1 - text.size(), ' ')
-            << "It is larger than 1 MiB, more than any settings file";
+        QTest::newRow("broken UTF-16") << QByteArray("\xFF\xFE{\0\x00\xDC \0}\0", 10)
+                                       << "It begins as UTF-16 text but is not valid UTF-16";
+        QTest::newRow("over 1 MiB") << text + QByteArray(NamedFileSizeLimit + 1 - text.size(), ' ')
+                                    << "It is larger than 1 MiB, more than any settings file";
     }
     void namedFileRefusesOtherContent() {
         QFETCH(QByteArray, content);

@@ -99,12 +99,12 @@ private slots:
     void killedInPlaceSaveKeepsOldOrNewBytes_data() {
         QTest::addColumn<QByteArray>("old");
         QTest::addColumn<int>("form");
-        QTest::newRow("image over a longer old file") << QByteArray(200, 0x33)
-                                                      << int(SettingsForm::Image);
-        QTest::newRow("image over a shorter old file") << QByteArray(10, 0x33)
-                                                       << int(SettingsForm::Image);
-        QTest::newRow("profile over a longer profile") << longerProfile()
-                                                       << int(SettingsForm::Profile);
+        QTest::newRow("image over a longer old file")
+            << QByteArray(200, 0x33) << int(SettingsForm::Image);
+        QTest::newRow("image over a shorter old file")
+            << QByteArray(10, 0x33) << int(SettingsForm::Image);
+        QTest::newRow("profile over a longer profile")
+            << longerProfile() << int(SettingsForm::Profile);
     }
     void killedInPlaceSaveKeepsOldOrNewBytes() {
         QFETCH(QByteArray, old);
@@ -112,8 +112,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const User user = savingUser();
-        const QString path = dir.filePath(form == int(SettingsForm::Image) ? "Veskal.Dat"
-                                                                            : "boat.json");
+        const QString path =
+            dir.filePath(form == int(SettingsForm::Image) ? "Veskal.Dat" : "boat.json");
         const SettingsDocument document{newImage(), static_cast<SettingsForm>(form), {}};
         const QByteArray wanted = settingsBytes(document);
 
@@ -123,8 +123,8 @@ private slots:
             writeFileBytes(path, old);
             setOwnerAndMode(path, user, 0644);
             setOwnerAndMode(dir.path(), user, 0555);
-            const KilledSave outcome =
-                saveKilledAtCall(path, [&] { writeSettingsDocument(path, document); }, at);
+            const KilledSave outcome = saveKilledAtCall(
+                path, [&] { writeSettingsDocument(path, document); }, at);
             setOwnerAndMode(dir.path(), {geteuid(), getegid()}, 0700);
             if (outcome == KilledSave::Unreachable)
                 QSKIP("the temporary folder's parents are closed to the unprivileged user");
@@ -141,8 +141,8 @@ private slots:
             if (form == int(SettingsForm::Image)) {
                 QVERIFY2(now == old || now.left(wanted.size()) == wanted, qPrintable(state));
             } else {
-                QVERIFY2(now == old || (now.startsWith(wanted) &&
-                                        now.mid(wanted.size()).trimmed().isEmpty()),
+                QVERIFY2(now == old ||
+                             (now.startsWith(wanted) && now.mid(wanted.size()).trimmed().isEmpty()),
                          qPrintable(state));
                 const auto read = readSettingsDocument(path, ContentRule::NamedFile);
                 QVERIFY2(read && read->form == SettingsForm::Profile, qPrintable(state));
@@ -195,9 +195,8 @@ private slots:
             QSKIP("this user may not mount a file system of its own");
         QVERIFY2(WEXITSTATUS(status) != 4, "a save on a read-only mount succeeded");
         QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(QString::fromUtf8(message),
-                 QStringLiteral("Cannot create file \"%1\". %2")
-                     .arg(path, FileError::systemReason(EROFS)));
+        QCOMPARE(QString::fromUtf8(message), QStringLiteral("Cannot create file \"%1\". %2")
+                                                 .arg(path, FileError::systemReason(EROFS)));
     }
 };
 

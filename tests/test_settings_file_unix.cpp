@@ -69,9 +69,9 @@ private slots:
         setOwnerAndMode(dir.path(), user, folderWritable ? 0755 : 0555);
 
         const TConfigImage image = newImage();
-        const SaveResult result =
-            saveAsUser(path, [&] { saveSettings(path, image); },
-                       sizeLimit != 0 ? static_cast<rlim_t>(sizeLimit) : RLIM_INFINITY);
+        const SaveResult result = saveAsUser(
+            path, [&] { saveSettings(path, image); },
+            sizeLimit != 0 ? static_cast<rlim_t>(sizeLimit) : RLIM_INFINITY);
         setOwnerAndMode(dir.path(), {geteuid(), getegid()}, 0700); // lets QTemporaryDir clean up
         if (result.unreachable)
             QSKIP("the temporary folder's parents are closed to the unprivileged user");
@@ -107,7 +107,8 @@ private slots:
         QTest::newRow("own file, 0640, profile") << false << 0640 << int(SettingsForm::Profile);
         QTest::newRow("another user's file, 0600, profile")
             << true << 0600 << int(SettingsForm::Profile);
-        QTest::newRow("another user's file, 0604, image") << true << 0604 << int(SettingsForm::Image);
+        QTest::newRow("another user's file, 0604, image")
+            << true << 0604 << int(SettingsForm::Image);
     }
     void rewriteKeepsOwnerGroupAndMode() {
         QFETCH(bool, othersFile);
@@ -153,10 +154,11 @@ private slots:
         removeStaleTemporaryFiles(path);
 
         kept.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                                QDir::NoDotAndDotDot,
-                                            QDir::Name),
-                 kept);
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            kept);
     }
 
     // A pipe given as the file is read to its end; a device is refused
