@@ -69,15 +69,15 @@ QString withPlainDashes(const QString& argument) {
     return argument;
 }
 
-CommandLine ending(int status, const QString& output, const QString& error = {}) {
-    CommandLine result;
+WindowCommandLine ending(int status, const QString& output, const QString& error = {}) {
+    WindowCommandLine result;
     result.exitStatus = status;
     result.output = output;
     result.error = error;
     return result;
 }
 
-CommandLine badCommandLine(const QString& why) {
+WindowCommandLine badWindowCommandLine(const QString& why) {
     return ending(2, {}, QStringLiteral("%1: %2 See %1 --help.\n").arg(Name, why));
 }
 
@@ -90,11 +90,11 @@ void write(std::FILE* stream, const QString& text) {
 }
 } // namespace
 
-SerialPortControl::DeviceForPort CommandLine::deviceForPort() const {
+SerialPortControl::DeviceForPort WindowCommandLine::deviceForPort() const {
     return comPortDevices(com1Device, com2Device);
 }
 
-int CommandLine::finish() const {
+int WindowCommandLine::finish() const {
     showEndingText(output, error);
     return exitStatus.value_or(0);
 }
@@ -108,7 +108,7 @@ void showEndingText(const QString& output, const QString& error) {
     write(stderr, error);
 }
 
-CommandLine readCommandLine(const QStringList& arguments, const PortLister& listPorts) {
+WindowCommandLine readWindowCommandLine(const QStringList& arguments, const PortLister& listPorts) {
     QCommandLineParser parser;
     // Single-dash words are whole options, as the toolkit's own are (-style).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -153,27 +153,27 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
     for (const QString& argument : arguments)
         plainArguments << withPlainDashes(argument);
     if (!parser.parse(plainArguments))
-        return badCommandLine(parser.errorText());
+        return badWindowCommandLine(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return badCommandLine(
+        return badWindowCommandLine(
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-    CommandLine result;
+    WindowCommandLine result;
     for (const QCommandLineOption* option : {&com1, &com2}) {
         const QString name = option->names().first();
         const QString device = parser.value(*option).trimmed();
         // "--com1 --list-ports" lacks its device: no device name starts with "-".
         if (device.startsWith(QLatin1Char('-')))
-            return badCommandLine(QStringLiteral("Missing device after '--%1'.").arg(name));
+            return badWindowCommandLine(QStringLiteral("Missing device after '--%1'.").arg(name));
         if (parser.isSet(*option) && device.isEmpty())
-            return badCommandLine(QStringLiteral("Empty device after '--%1'.").arg(name));
+            return badWindowCommandLine(QStringLiteral("Empty device after '--%1'.").arg(name));
         (option == &com1 ? result.com1Device : result.com2Device) = device;
     }
     if (parser.isSet(settings)) {
         const QString file = parser.value(settings);
         if (file.startsWith(QLatin1Char('-')))
-            return badCommandLine(QStringLiteral("Missing file after '--settings'."));
+            return badWindowCommandLine(QStringLiteral("Missing file after '--settings'."));
         if (file.trimmed().isEmpty())
-            return badCommandLine(QStringLiteral("Empty file after '--settings'."));
+            return badWindowCommandLine(QStringLiteral("Empty file after '--settings'."));
         result.settingsFile = QDir::current().absoluteFilePath(file);
     }
 
@@ -192,9 +192,9 @@ CommandLine readCommandLine(const QStringList& arguments, const PortLister& list
     return result;
 }
 
-CommandLine readCommandLine(int argc, char** argv) {
+WindowCommandLine readWindowCommandLine(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    return readCommandLine(arguments);
+    return readWindowCommandLine(arguments);
 }

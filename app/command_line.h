@@ -11,7 +11,7 @@
 
 // What the command line decides, read before any application object exists
 // so that --help, --version and --list-ports need no display.
-struct CommandLine {
+struct WindowCommandLine {
     // Set when the program ends without a window: its exit status, and the
     // text for standard output and standard error.
     std::optional<int> exitStatus;
@@ -34,9 +34,9 @@ struct CommandLine {
 // Reads the arguments (the program's path first). Bad command lines end
 // with status 2 and one line on standard error. listPorts is asked only for
 // --list-ports.
-CommandLine readCommandLine(const QStringList& arguments,
-                            const PortLister& listPorts = availableSerialPorts);
-CommandLine readCommandLine(int argc, char** argv);
+WindowCommandLine readWindowCommandLine(const QStringList& arguments,
+                                        const PortLister& listPorts = availableSerialPorts);
+WindowCommandLine readWindowCommandLine(int argc, char** argv);
 
 // Shows what a run without a window has to say: output on standard output,
 // error on standard error, or both in a box captioned "Veskal" where the

@@ -6,13 +6,12 @@
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
-#include "settings_file.h"
 #include "settings_lock.h"
+#include "settings_source.h"
 #include "veskal_application.h"
 #include "window_icon.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -20,7 +19,7 @@
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail, never ends the program.
     const FileSizeLimitAsError fileSizeLimitAsError;
-    const CommandLine commandLine = readCommandLine(argc, argv);
+    const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
     if (commandLine.exitStatus)
         return commandLine.finish();
     std::unique_ptr<VeskalApplication> app;
@@ -32,12 +31,12 @@ int main(int argc, char** argv) {
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland
     // compositors show its icon for the window and group it with the entry.
     VeskalApplication::setDesktopFileName(QStringLiteral("Veskal"));
+    // Which file, read under which rule: decided once, here, for the lock,
+    // the load, the close and the session's end.
+    const SettingsSource settings =
+        settingsSource(VeskalApplication::applicationFilePath(), commandLine.settingsFile);
     // One window per settings file, taken before the file is read.
-    const QString exePath = VeskalApplication::applicationFilePath();
-    const SettingsLock settingsLock(
-        commandLine.settingsFile.isEmpty()
-            ? settingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'))
-            : commandLine.settingsFile);
+    const SettingsLock settingsLock(settings.path);
     if (settingsLock.heldElsewhere()) {
         showMessage(QStringLiteral("The settings are already open in another Veskal window.\n"
                                    "Its lock file is \"%1\".")
@@ -47,11 +46,11 @@ int main(int argc, char** argv) {
     if (!settingsLock.problem().isEmpty())
         std::fprintf(stderr, "Veskal: the settings are used without a lock: %s.\n",
                      qPrintable(settingsLock.problem()));
-    TForm1 Form1(exePath, commandLine.settingsFile);
+    TForm1 Form1(settings);
     if (!Form1.started())
         return 1;
     Form1.Com232Port->setDeviceForPort(commandLine.deviceForPort());
-    const SessionEnd sessionEnd(Form1);
+    const SessionEnd sessionEnd(Form1, Form1.session());
     Form1.show();
     return VeskalApplication::exec();
 }

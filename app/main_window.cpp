@@ -2,12 +2,14 @@
 #include "main_window.h"
 
 #include "bundled_fonts.h"
+#include "com_ports.h"
 #include "config_image.h"
 #include "dialogs.h"
 #include "field_rules.h"
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "settings_source.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
@@ -62,15 +64,33 @@ int tagOf(const QObject* control) {
 }
 } // namespace
 
-TForm1::TForm1(const QString& exePath, const QString& settingsFile, QWidget* parent)
-    : QWidget(parent) {
+TForm1::TForm1(const SettingsSource& source, QWidget* parent) : QWidget(parent), settings_(source) {
     createControls();
-    FormCreate(exePath, settingsFile);
+    FormCreate();
 }
+
+TForm1::TForm1(const QString& exePath, const QString& settingsFile, QWidget* parent)
+    : TForm1(::settingsSource(exePath, settingsFile), parent) {}
 
 TForm1::~TForm1() = default;
 
+// The controls are made area by area, in the order the window has always
+// made them: that order is the panel's child order.
 void TForm1::createControls() {
+    createWindowFrame();
+    createIdentity();
+    createOptions();
+    createChannels();
+    createPort();
+    createButtons();
+    chainTabOrder();
+    connectHandlers();
+    connectPortTips();
+    connectEditing();
+    nameControls();
+}
+
+void TForm1::createWindowFrame() {
     setWindowTitle(QStringLiteral("Veskal Radio"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -85,7 +105,10 @@ void TForm1::createControls() {
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setGeometry(0, 0, 649, 417);
+}
 
+// The vessel's two identities and their captions.
+void TForm1::createIdentity() {
     const auto label = [this](const char* name, const QString& text, QRect place) {
         auto* l = new QLabel(text, Panel1);
         l->setObjectName(QLatin1String(name));
@@ -95,8 +118,8 @@ void TForm1::createControls() {
     Label1 = label("Label1", QStringLiteral("MMSI"), {32, 28, 37, 16});
     Label2 = label("Label2", QStringLiteral("ATIS MMSI"), {32, 68, 70, 16});
 
-    // One font for the two identity fields and one for the five frequency
-    // fields, each handed over as the field is made: it lays its text out once.
+    // One font for both fields, handed over as each is made: it lays its
+    // text out once.
     const QFont identityFont = boldFont(WindowMonoFamily, 15);
     const auto identity = [this, &identityFont](const char* name, QRect place) {
         auto* field = new DigitField(9, identityFont, Panel1);
@@ -106,7 +129,10 @@ void TForm1::createControls() {
     };
     MMSI = identity("MMSI", {120, 24, 120, 25});
     ATIS_MMSI = identity("ATIS_MMSI", {120, 64, 118, 25});
+}
 
+// The choices: private channels, weather, band swap, mode and band plan.
+void TForm1::createOptions() {
     const auto group = [this](const char* name, const QString& caption, const QStringList& items,
                               int columns, int selected, QRect place) {
         auto* g = new RadioGroup(caption, items, columns, place, Panel1);
@@ -121,7 +147,11 @@ void TForm1::createControls() {
     RadioGroup1 = group("RadioGroup1", QString(), ModeNames, 2, 0, {32, 164, 505, 57});
     BandSelect =
         group("BandSelect", QStringLiteral(" Band Select "), BandNames, 2, 0, {32, 224, 201, 161});
+}
 
+// The private channel grid and its five editor rows: a frequency field and
+// a Low/High pair each.
+void TForm1::createChannels() {
     PrivateFreq = new ChannelGrid(Panel1);
     PrivateFreq->setObjectName(QStringLiteral("PrivateFreq"));
     PrivateFreq->setGeometry(256, 232, 281, 169);
@@ -130,6 +160,7 @@ void TForm1::createControls() {
     // Design-time places; FormCreate moves the editor rows over the grid's cells.
     constexpr int freqTops[Rows] = {226, 258, 290, 330, 358};
     constexpr int powerTops[Rows] = {232, 264, 292, 320, 347};
+    // One font for the five frequency fields, as for the identities.
     const QFont frequencyFont = boldFont(WindowMonoFamily, 14);
     for (int k = 0; k < Rows; ++k) {
         auto* freq = new DigitField(6, frequencyFont, Panel1);
@@ -159,7 +190,10 @@ void TForm1::createControls() {
         tabStopWhenChecked(high);
         High[static_cast<std::size_t>(k)] = high;
     }
+}
 
+// The port group (COM1, COM2, Send) and the serial port control behind it.
+void TForm1::createPort() {
     Box232 = new QGroupBox(Panel1);
     Box232->setObjectName(QStringLiteral("Box232"));
     Box232->setGeometry(544, 64, 89, 145);
@@ -177,15 +211,21 @@ void TForm1::createControls() {
     BitBtn2->setGeometry(6, 96, 75, 41);
     BitBtn2->setAutoDefault(true); // Enter presses it while it has the focus
 
+    Com232Port = new SerialPortControl(this);
+    Com232Port->setObjectName(QStringLiteral("Com232Port"));
+    Com232Port->setPortWords(comButtonWords());
+}
+
+// The Close button.
+void TForm1::createButtons() {
     BitBtn3 = new QPushButton(closeGlyph(), QStringLiteral("&Close"), Panel1);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setGeometry(552, 264, 75, 73);
     BitBtn3->setAutoDefault(true);
+}
 
-    Com232Port = new SerialPortControl(this);
-    Com232Port->setObjectName(QStringLiteral("Com232Port"));
-
-    // Tab order of the panel: band plan first, the identity fields late.
+// Tab order of the panel: band plan first, the identity fields late.
+void TForm1::chainTabOrder() {
     QList<QWidget*> chain;
     const auto addGroup = [&chain](RadioGroup* g) {
         for (int i = 0; i < g->count(); ++i)
@@ -205,7 +245,9 @@ void TForm1::createControls() {
     addGroup(RadioGroup1);
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
 
+void TForm1::connectHandlers() {
     const auto onClick = [this](RadioGroup* group, void (TForm1::*handler)()) {
         connect(group, &RadioGroup::clicked, this,
                 [this, handler] { runHandler([&] { (this->*handler)(); }); });
@@ -231,7 +273,7 @@ void TForm1::createControls() {
     connect(PrivateFreq, &ChannelGrid::topRowChanged, this,
             [this] { runHandler([&] { PrivateFreqTopLeftChanged(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
-    // The port choice acts only when it changes; COM1 was checked above, before these exist.
+    // The port choice acts only when it changes; COM1 was checked before these exist.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             runHandler([&] { RadioButton1Click(); });
@@ -241,30 +283,17 @@ void TForm1::createControls() {
             runHandler([&] { RadioButton2Click(); });
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { runHandler([&] { BitBtn2Click(); }); });
-    connectPortTips();
-    connectEditing();
-    nameControls();
 }
 
-void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
+void TForm1::FormCreate() {
     TxBuffer.assign(TxBufferSize, 0);
-    ExeDir = QFileInfo(exePath).absolutePath() + QLatin1Char('/');
-    if (settingsFile.isEmpty()) {
-        settingsFile_ = settingsPath(ExeDir);
-        const bool loaded =
-            runHandler([this] { loadSettingsOrDefault(settingsFile_, ConfigImage); });
-        // The file exists but cannot be read: its reason is shown, go on with the default.
-        if (!loaded)
-            SetDefaultValue();
-    } else {
-        settingsFile_ = settingsFile;
+    if (settings_.named)
         // The file's name first, as desktop programs name the document they edit.
-        setWindowTitle(QFileInfo(settingsFile).fileName() + QStringLiteral(" \u2014 ") +
+        setWindowTitle(QFileInfo(settings_.path).fileName() + QStringLiteral(" \u2014 ") +
                        windowTitle());
-        if (!loadGivenSettings()) {
-            started_ = false;
-            return;
-        }
+    if (!loadSettingsFile()) {
+        started_ = false;
+        return;
     }
     // What filling the controls below writes back, all at once; their click
     // handlers then store the same values again.
@@ -279,24 +308,26 @@ void TForm1::FormCreate(const QString& exePath, const QString& settingsFile) {
     RadioGroup1->setItemIndex(readDscAtisMode(ConfigImage));
 }
 
-bool TForm1::loadGivenSettings() {
+bool TForm1::loadSettingsFile() {
     bool profileRefused = false;
     const bool loaded = runHandler([&] {
         try {
-            settingsForm_ = loadSettingsFileOrDefault(settingsFile_, ConfigImage);
+            loadSettingsOrDefault(settings_, ConfigImage);
         } catch (const ProfileError&) {
             // Never the defaults over a profile someone wrote: a typo would
             // cost the whole profile at close.
             profileRefused = true;
             throw;
+        } catch (const SettingsContentError&) {
+            // Nor over a file that is no settings file at all.
+            profileRefused = true;
+            throw;
         }
     });
-    if (!loaded && !profileRefused) {
-        // Unreadable as the file beside the executable can be: its reason
-        // is shown, the defaults follow, saved at close as its name asks.
-        settingsForm_ = formForNewFile(settingsFile_);
+    // A file that exists but cannot be read: its reason is shown, the
+    // defaults follow, saved at close in the form the source has.
+    if (!loaded && !profileRefused)
         SetDefaultValue();
-    }
     return !profileRefused;
 }
 
@@ -357,8 +388,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    closePortAndSave(*Com232Port, settingsFile_, ConfigImage, settingsForm_,
-                     PortCloseFailure::StopsTheSave);
+    closePortAndSave(*Com232Port, settings_, ConfigImage, PortCloseFailure::StopsTheSave);
+}
+
+Session TForm1::session() const {
+    return {*Com232Port, settings_, ConfigImage};
 }
 
 QString TForm1::Read_MMSI() const {

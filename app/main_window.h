@@ -5,7 +5,9 @@
 #include "digit_field.h"
 #include "profile.h"
 #include "radio_group.h"
+#include "session.h"
 #include "settings_file.h"
+#include "settings_source.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -23,6 +26,11 @@ class QRadioButton;
 class SendNote;
 class SerialPortControl;
 
+// The frame the window hands to its port on every Send (TxBufferSize
+// bytes): made by FormCreate and kept for the whole run, under the name the
+// radio's documents give it. Only the window sends from it.
+extern std::vector<std::uint8_t> TxBuffer;
+
 // The one window of the program: every setting of the radio, filled from
 // ConfigImage at start-up and written back into it on every accepted edit.
 class TForm1 : public QWidget {
@@ -30,34 +38,35 @@ class TForm1 : public QWidget {
 public:
     static constexpr int Rows = ChannelGrid::VisibleRows;
 
-    // exePath is the running executable; the settings file lives beside it
-    // unless settingsFile names another one (absolute), read and saved as
-    // an image or a profile, whichever it holds.
+    // The window over the settings of source, loaded by FormCreate.
+    explicit TForm1(const SettingsSource& source, QWidget* parent = nullptr);
+    // The same for the source of a run of the executable at exePath with
+    // settingsFile named (absolute) or not (settingsSource).
     explicit TForm1(const QString& exePath, const QString& settingsFile = {},
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QFrame* Panel1;
-    QLabel* Label1;
-    QLabel* Label2;
-    DigitField* MMSI;
-    DigitField* ATIS_MMSI;
-    RadioGroup* PrivateChannel;
-    RadioGroup* IntWxOnOff;
-    RadioGroup* SwapOnOff;
-    RadioGroup* RadioGroup1;
-    RadioGroup* BandSelect;
-    ChannelGrid* PrivateFreq;
-    std::array<DigitField*, Rows> Freq;
-    std::array<QFrame*, Rows> Power;
-    std::array<QRadioButton*, Rows> Low;
-    std::array<QRadioButton*, Rows> High;
-    QGroupBox* Box232;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    SerialPortControl* Com232Port;
+    QFrame* Panel1;             // the raised panel that fills the window and holds every control
+    QLabel* Label1;             // "MMSI", the caption of the MMSI field
+    QLabel* Label2;             // "ATIS MMSI", the caption of the ATIS MMSI field
+    DigitField* MMSI;           // the vessel's MMSI, nine digits or blank
+    DigitField* ATIS_MMSI;      // the ATIS identity, nine digits or blank
+    RadioGroup* PrivateChannel; // private channels disabled or enabled
+    RadioGroup* IntWxOnOff;     // international weather channels on or off
+    RadioGroup* SwapOnOff;      // band swap between USA and INT on or off
+    RadioGroup* RadioGroup1;    // the DSC/ATIS mode
+    RadioGroup* BandSelect;     // the regional channel plan
+    ChannelGrid* PrivateFreq;   // the grid of the twenty private channels, five rows shown
+    std::array<DigitField*, Rows> Freq;   // each editor row's frequency field (kHz)
+    std::array<QFrame*, Rows> Power;      // each editor row's frame around Low and High
+    std::array<QRadioButton*, Rows> Low;  // each editor row's Low power button
+    std::array<QRadioButton*, Rows> High; // each editor row's High power button
+    QGroupBox* Box232;                    // the port group: COM1, COM2 and Send
+    QRadioButton* RadioButton1;           // COM1
+    QRadioButton* RadioButton2;           // COM2
+    QPushButton* BitBtn2;                 // Send
+    QPushButton* BitBtn3;                 // Close
+    SerialPortControl* Com232Port;        // the serial port control that Send hands the frame to
 
     // Image readers and writers in the window's terms.
     QString Read_MMSI() const;
@@ -78,9 +87,10 @@ public:
     void SetFreq(int row, const QString& text);
     void SetPower(int row, std::uint8_t power);
 
-    // The file the settings are saved to at close, and in which form.
-    const QString& settingsFile() const { return settingsFile_; }
-    SettingsForm settingsForm() const { return settingsForm_; }
+    // Where the settings are saved at close, and in which form.
+    const SettingsSource& settingsSource() const { return settings_; }
+    // What the end of the run saves: this window's port, file and image.
+    Session session() const;
     // False when start-up met a profile it could not read: the reason was
     // shown, and the window must neither open nor save.
     bool started() const { return started_; }
@@ -93,11 +103,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls in their design-time state, by the window's areas.
     void createControls();
-    void FormCreate(const QString& exePath, const QString& settingsFile);
-    // Loads the file given on the command line; false for a profile that
-    // cannot be read.
-    bool loadGivenSettings();
+    void createWindowFrame();
+    void createIdentity();
+    void createOptions();
+    void createChannels();
+    void createPort();
+    void createButtons();
+    void chainTabOrder();
+    void connectHandlers();
+    void FormCreate();
+    // Loads the settings file; false for a named profile that cannot be read.
+    bool loadSettingsFile();
     void FormClose();
     void layOutChannelPage();
     void fillRows();
@@ -136,8 +154,7 @@ private:
     QPointer<QWidget> droppedPressTarget_;
 
     bool shownOnce_ = false;
-    QString settingsFile_;
-    SettingsForm settingsForm_ = SettingsForm::Image;
+    SettingsSource settings_;
     bool started_ = true;
     // Made at the first Send that went through.
     SendNote* sendNote_ = nullptr;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+std::vector<std::uint8_t> TxBuffer;
+
 namespace {
 // Enables the port group again however Send ends, and gives the focus back
 // to the control inside it that had it (disabling the group moved it away).

@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_end.h"
 
-#include "config_image.h"
 #include "end_signals.h"
-#include "main_window.h"
-#include "profile.h"
-#include "serial_link.h"
 #include "session.h"
-#include "settings_file.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <exception>
 
-SessionEnd::SessionEnd(TForm1& form) : form_(&form) {
+SessionEnd::SessionEnd(QWidget& window, const Session& session)
+    : window_(&window), session_(session) {
     if (const int fd = catchEndSignals(); fd >= 0) {
         signalNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
@@ -37,7 +34,7 @@ SessionEnd::~SessionEnd() {
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Quit || watched != qApp || !form_ || !form_->isVisible())
+    if (event->type() != QEvent::Quit || watched != qApp || !window_ || !window_->isVisible())
         return false;
     end();
     return true;
@@ -46,10 +43,10 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
 // The port stays as it is: the program goes on. A failure is kept quiet, as
 // at the end: the window's close will meet it again and show it.
 void SessionEnd::checkpoint() {
-    if (ended_ || !form_ || !form_->isVisible())
+    if (ended_ || !window_ || !window_->isVisible())
         return;
     try {
-        saveSettingsFile(form_->settingsFile(), ConfigImage, form_->settingsForm());
+        saveSettingsOrCopy(session_.source, session_.image);
     } catch (const std::exception&) {
     }
 }
@@ -60,12 +57,12 @@ void SessionEnd::end() {
     ended_ = true;
     int status = 0;
     // A window that is closed already has saved.
-    if (form_ && form_->isVisible()) {
+    if (window_ && window_->isVisible()) {
         // As the window's close, except that a port that fails to close does
         // not keep the edits from being saved: nobody can close again.
         try {
-            closePortAndSave(*form_->Com232Port, form_->settingsFile(), ConfigImage,
-                             form_->settingsForm(), PortCloseFailure::IsPassedOver);
+            closePortAndSave(session_.port, session_.source, session_.image,
+                             PortCloseFailure::IsPassedOver);
         } catch (const std::exception&) {
             status = 1;
         }

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "session.h"
+
 class QSocketNotifier;
-class TForm1;
+class QWidget;
 
 // Ends the program when the desktop session or the system ends, the way a
 // title-bar close would: the port is closed and the image saved, so the
@@ -17,13 +19,16 @@ class TForm1;
 // The program then ends, with status 1 if the save failed.
 //
 // The session manager's "save yourself" alone is a checkpoint, not an end:
-// it saves the image and the program goes on. A logout sends it too, and
+// it saves the image (or, failing that, the fallback copy, as the close
+// does) and the program goes on. A logout sends it too, and
 // then the order to end.
 // One at a time: it takes the signals over while it lives.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
-    explicit SessionEnd(TForm1& form);
+    // window is the one whose close saves the session too: once it is
+    // closed, the session has been saved and is no longer saved here.
+    SessionEnd(QWidget& window, const Session& session);
     ~SessionEnd() override;
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
@@ -35,7 +40,8 @@ private:
     void checkpoint();
     void end();
 
-    QPointer<TForm1> form_;
+    QPointer<QWidget> window_;
+    Session session_;
     bool ended_ = false;
     QSocketNotifier* signalNotifier_ = nullptr;
 };

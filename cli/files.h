@@ -25,15 +25,12 @@ bool isStandardStream(const QString& path);
 
 // A settings file as read: its image, its form, and for a profile the
 // vessel's name and notes.
-struct Document {
-    TConfigImage image{};
-    SettingsForm form = SettingsForm::Image;
-    ProfileLabel label;
-};
+using Document = SettingsDocument;
 
-// Reads FILE ("-": standard input; a pipe or /dev/stdin as well). Throws
-// std::runtime_error naming the file: missing, a folder, unreadable, or a
-// bad profile (ProfileError).
+// Reads FILE ("-": standard input; a pipe or /dev/stdin as well) by the
+// rule for files a user names. Throws std::runtime_error naming the file:
+// missing, a folder or a device, unreadable, no settings file
+// (FileError), or a bad profile (ProfileError).
 Document readDocument(const QString& path, Console& console);
 // The same from bytes already read; name is what messages call them.
 Document documentOfBytes(const QByteArray& bytes, const QString& name);

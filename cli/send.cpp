@@ -130,7 +130,11 @@ private:
 // device as messages name it.
 QString sendFrame(const TConfigImage& image, const QString& device) {
     SerialPortControl control([device](int) { return device; });
-    control.setNaming(SerialPortControl::Naming::Device);
+    // The command's own advice for a port that fails to open; messages name
+    // the device itself.
+    control.setPortWords({{}, [](int, const QString& other) {
+                              return QStringLiteral("Give --port %1 to send there").arg(other);
+                          }});
     std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
     sendImage(control, normalisedAtStart(image), txBuffer);
     control.setPortOpen(false); // returns once the bytes have left

@@ -8,3 +8,16 @@ SerialPortControl::DeviceForPort comPortDevices(const QString& com1Device,
         return given.isEmpty() ? SerialPortControl::defaultDeviceForPort(port) : given;
     };
 }
+
+PortWords comButtonWords() {
+    PortWords words;
+    words.portName = [](int port, const QString& device) {
+        const QString name = QStringLiteral("COM%1").arg(port);
+        return device == name ? name : QStringLiteral("%1 (%2)").arg(name, device);
+    };
+    words.sendThere = [](int port, const QString& device) {
+        return QStringLiteral("Start Veskal with --com%1 %2 to send there")
+            .arg(QString::number(port), device);
+    };
+    return words;
+}

@@ -10,3 +10,9 @@
 // /dev/ttyS1 elsewhere).
 SerialPortControl::DeviceForPort comPortDevices(const QString& com1Device,
                                                 const QString& com2Device);
+
+// How the window's COM buttons speak of a port: "COM1 (/dev/ttyUSB0)", or
+// "COM1" where the device has that name; a failed open suggests starting
+// again with the suggested device on the failed button's option ("Start
+// Veskal with --com1 /dev/ttyUSB0 to send there").
+PortWords comButtonWords();

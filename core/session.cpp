@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
-#include "field_rules.h"
+#include "sentences.h"
 #include "serial_link.h"
 #include "settings_file.h"
 
@@ -13,18 +13,19 @@
 #include <exception>
 #include <stdexcept>
 
-void loadSettingsOrDefault(const QString& path, TConfigImage& image) {
-    removeStaleTemporaryFiles(path);
-    if (!loadSettings(path, image))
+void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image) {
+    removeStaleTemporaryFiles(source.path);
+    if (!source.named) {
+        if (!loadSettings(source.path, image))
+            image = DefaultImage;
+        return;
+    }
+    if (const auto document = readSettingsDocument(source.path, ContentRule::NamedFile)) {
+        image = document->image;
+        source.form = document->form;
+    } else {
         image = DefaultImage;
-}
-
-SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image) {
-    removeStaleTemporaryFiles(path);
-    if (const auto form = loadSettingsFile(path, image))
-        return *form;
-    image = DefaultImage;
-    return formForNewFile(path);
+    }
 }
 
 namespace {
@@ -36,11 +37,8 @@ TConfigImage normalisedAtStart(TConfigImage image) {
     for (int entry = 0; entry < EntriesShownAtStart; ++entry)
         if (readPower(image, entry) != 0)
             savePower(image, entry, 1);
-    // The band reader already gives the item the group selects.
-    saveBandSelect(image, readBandSelect(image));
-    // The mode group selects its last item for a byte beyond it.
-    const auto lastMode = static_cast<int>(ModeNames.size()) - 1;
-    saveDscAtisMode(image, std::min(readDscAtisMode(image), lastMode));
+    saveBandSelect(image, clampedBand(image));
+    saveDscAtisMode(image, clampedMode(image));
     return image;
 }
 
@@ -59,13 +57,8 @@ void sendImage(SerialPortControl& port, const TConfigImage& image,
     port.setOutput(txBuffer);
 }
 
-void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
-                      PortCloseFailure onPortFailure) {
-    closePortAndSave(port, path, image, SettingsForm::Image, onPortFailure);
-}
-
-void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
-                      SettingsForm form, PortCloseFailure onPortFailure) {
+void closePortAndSave(SerialPortControl& port, const SettingsSource& source,
+                      const TConfigImage& image, PortCloseFailure onPortFailure) {
     try {
         if (port.PortOpen())
             port.setPortOpen(false);
@@ -73,22 +66,27 @@ void closePortAndSave(SerialPortControl& port, const QString& path, const TConfi
         if (onPortFailure == PortCloseFailure::StopsTheSave)
             throw;
     }
+    saveSettingsOrCopy(source, image);
+}
+
+SavedElsewhere::SavedElsewhere(QString reason, QString copy)
+    : std::runtime_error(
+          joinSentences({reason, QStringLiteral("A copy of the settings was saved as \"%1\": to go "
+                                                "on with it, start Veskal with --settings and that "
+                                                "file, or move Veskal's folder somewhere you can "
+                                                "write")
+                                     .arg(QDir::toNativeSeparators(copy))})
+              .toStdString()),
+      reason(std::move(reason)), copy(std::move(copy)) {}
+
+void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image) {
     try {
-        saveSettingsFile(path, image, form);
+        saveSettingsFile(source.path, image, source.form);
     } catch (const std::exception& failure) {
-        const std::optional<QString> copy = saveFallbackCopy(path, image, form);
+        const std::optional<QString> copy = saveFallbackCopy(source.path, image, source.form);
         if (!copy)
             throw;
-        QString text = QString::fromUtf8(failure.what());
-        while (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-        const QString shown = QDir::toNativeSeparators(*copy);
-        throw std::runtime_error(
-            QStringLiteral("%1. A copy of the settings was saved as \"%2\": to go on with it, "
-                           "start Veskal with --settings and that file, or move Veskal's folder "
-                           "somewhere you can write")
-                .arg(text, shown)
-                .toStdString());
+        throw SavedElsewhere(QString::fromUtf8(failure.what()), *copy);
     }
 }
 

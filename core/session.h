@@ -4,12 +4,14 @@
 #include "config_image.h"
 #include "profile.h"
 #include "settings_file.h"
+#include "settings_source.h"
 
 #include <QString>
 
 #include <optional>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 class SerialPortControl;
@@ -18,17 +20,14 @@ class SerialPortControl;
 // command line share: where the image comes from at start, what start-up
 // makes of it, Send, and the close that saves it.
 
-// Fills image from the settings file at path, or copies DefaultImage into it
-// when there is none. What a killed save left beside the file is removed
-// first (removeStaleTemporaryFiles). Throws std::runtime_error, image untouched, when the
-// file exists but cannot be read.
-void loadSettingsOrDefault(const QString& path, TConfigImage& image);
-
-// The same for a settings file named by the user, an image or a profile by
-// its content. Returns the form to save it in: the one read, or for a file
-// that does not exist yet the one its name asks for. Throws ProfileError,
-// image untouched, for a profile that cannot be read.
-SettingsForm loadSettingsFileOrDefault(const QString& path, TConfigImage& image);
+// Fills image from the source's file and sets the form it is saved in. A
+// file that does not exist yet gives DefaultImage, in the form the source
+// has already. What a killed save left beside the file is removed first
+// (removeStaleTemporaryFiles). Throws, image and form untouched, when the
+// file exists but cannot be read (FileError) and, for a named file, when it
+// is a profile that cannot be read (ProfileError) or no settings file at
+// all (SettingsContentError).
+void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image);
 
 // The image as it stands once the window was filled from it: filling the
 // controls writes a few values back. Power bytes of entries 0-4: any
@@ -53,17 +52,34 @@ enum class PortCloseFailure {
     IsPassedOver, // the image is saved all the same
 };
 
+// A save that failed while a copy of the settings was saved elsewhere
+// (saveFallbackCopy), in its parts: what() is the save's reason followed by
+// a sentence naming the copy and how to go on with it.
+class SavedElsewhere : public std::runtime_error {
+public:
+    SavedElsewhere(QString reason, QString copy);
+    QString reason; // why the settings file itself could not be written
+    QString copy;   // the copy's path
+};
+
+// Saves the image to the source's file in its form. A failed save also
+// writes the fallback copy (saveFallbackCopy) and, when that worked, throws
+// SavedElsewhere; otherwise the save's own failure.
+void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image);
+
 // The close of a session: closes the port if it is open, then saves the
-// image to the settings file at path. Throws std::runtime_error on a
-// failed save, and on a failed close when onPortFailure stops the save.
-// A failed save also writes the fallback copy (saveFallbackCopy); when that
-// worked, the failure's text ends with a sentence naming the copy and how to
-// go on with it.
-void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
-                      PortCloseFailure onPortFailure);
-// The same, saving the image in the form given.
-void closePortAndSave(SerialPortControl& port, const QString& path, const TConfigImage& image,
-                      SettingsForm form, PortCloseFailure onPortFailure);
+// image as saveSettingsOrCopy does. Throws on a failed save, and on a
+// failed close when onPortFailure stops the save.
+void closePortAndSave(SerialPortControl& port, const SettingsSource& source,
+                      const TConfigImage& image, PortCloseFailure onPortFailure);
+
+// What the end of a window's run saves: the port to close first, where the
+// settings go, and the image. The window gives it to whatever ends the run.
+struct Session {
+    SerialPortControl& port;
+    const SettingsSource& source;
+    const TConfigImage& image;
+};
 
 // Where the settings go when their own file cannot be written: the user's
 // own data folder for the program (~/.local/share/Veskal on Linux,

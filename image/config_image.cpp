@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config_image.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 TConfigImage ConfigImage{};
@@ -48,7 +49,7 @@ void SetDefaultValue() {
 std::string readIdentity(const TConfigImage& image, std::size_t base) {
     // Only the first byte is tested: a damaged image must still show something.
     if (image[base] == 0xAA)
-        return "---------";
+        return UnsetIdentityText;
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -77,7 +78,7 @@ void saveIdentity(TConfigImage& image, std::size_t base, const std::string& text
 std::string readPrivateFreq(const TConfigImage& image, int entry) {
     const std::size_t at = entryOffset(entry);
     if ((image[at] >> 4) == 0xA)
-        return "------";
+        return UnsetFrequencyText;
     std::string text;
     for (std::size_t b = 0; b < 3; ++b)
         text += decimal(image[at + b] >> 4) + decimal(image[at + b] & 0x0F);
@@ -106,8 +107,7 @@ void savePower(TConfigImage& image, int entry, std::uint8_t value) {
 }
 
 int readBandSelect(const TConfigImage& image) {
-    const int band = image[offs::BandSelect];
-    return band <= 8 ? band : 8;
+    return clampedBand(image);
 }
 
 void saveBandSelect(TConfigImage& image, int choice) {
@@ -140,4 +140,12 @@ int readDscAtisMode(const TConfigImage& image) {
 
 void saveDscAtisMode(TConfigImage& image, int choice) {
     image[offs::DscAtisMode] = static_cast<std::uint8_t>(choice);
+}
+
+int clampedBand(const TConfigImage& image) {
+    return std::min(static_cast<int>(image[offs::BandSelect]), LastBand);
+}
+
+int clampedMode(const TConfigImage& image) {
+    return std::min(static_cast<int>(image[offs::DscAtisMode]), LastMode);
 }

@@ -29,10 +29,23 @@ inline constexpr std::size_t entryOffset(int entry) {
     return offs::PrivateFreq + offs::EntrySize * static_cast<std::size_t>(entry);
 }
 
+// What an unset identity and an unset channel frequency read as, and what
+// their fields show.
+inline constexpr const char* UnsetIdentityText = "---------";
+inline constexpr const char* UnsetFrequencyText = "------";
+
+// The last item of the band plan group (FINLAND) and of the mode group (NO
+// DSC AND ATIS): each group selects it for any byte beyond it.
+inline constexpr int LastBand = 8;
+inline constexpr int LastMode = 3;
+
 inline constexpr std::uint8_t IntWxBit = 0x01; // international weather channels on
 inline constexpr std::uint8_t SwapBit = 0x02;  // swap band between USA and INT on
 
-// The program's one image; 97 zero bytes until loaded or defaulted.
+// The program's one image; 97 zero bytes until loaded or defaulted. Only
+// the window edits it (core and the command line work on images they are
+// given), but it stays here beside its type, DefaultImage and
+// SetDefaultValue: the image's own part of the program names all four.
 extern TConfigImage ConfigImage;
 extern const TConfigImage DefaultImage;
 
@@ -70,3 +83,9 @@ void saveOptionChoice(TConfigImage& image, std::uint8_t bit, int choice);
 // The raw mode byte; the group itself clamps values above its last item.
 int readDscAtisMode(const TConfigImage& image);
 void saveDscAtisMode(TConfigImage& image, int choice);
+
+// The item the band plan and mode groups select for the image's bytes:
+// the byte, or the group's last item for a byte beyond it. The band's
+// reader gives the first already; the mode group is handed its raw byte.
+int clampedBand(const TConfigImage& image);
+int clampedMode(const TConfigImage& image);

@@ -23,3 +23,11 @@ public:
     QString path;
     QString reason;
 };
+
+// A file the user named whose content is no settings file (text that is no
+// profile, an empty or oversized file, a device): unlike a file that could
+// not be read, it must not be replaced by the defaults.
+class SettingsContentError : public FileError {
+public:
+    using FileError::FileError;
+};

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile.h"
 
+#include "strict_json.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
@@ -43,13 +45,6 @@ QByteArray member(const QString& key, const QJsonValue& value, int indent) {
     return QByteArray(indent, ' ') + jsonText(key) + ": " + jsonText(value);
 }
 
-QString hexOf(const TConfigImage& image, const ByteArea& area) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data() + area.offset),
-                                          static_cast<qsizetype>(area.size))
-                                   .toHex()
-                                   .toUpper());
-}
-
 // True when the area's bytes are what its field's value writes, so the
 // profile needs no raw copy of them.
 bool carriedByField(const TConfigImage& image, const ByteArea& area) {
@@ -69,68 +64,22 @@ bool carriedByField(const TConfigImage& image, const ByteArea& area) {
                       DefaultImage.begin() + static_cast<long>(area.offset));
 }
 
-// Where each key stands in the text: QJsonDocument keeps no positions.
-struct KeyPlace {
-    QString key;
-    QString parent; // the key of the object holding it; empty at the top
-    int depth;
-    int line;
-};
-struct TextMap {
-    QList<KeyPlace> keys;
-    int endLine = 1; // the line of the closing brace of the top object
-};
-
-TextMap mapKeys(const QByteArray& text) {
-    TextMap map;
-    QStringList open; // per open object or array: the key whose value it is
-    QString pending;
-    int line = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-        } else if (c == '{' || c == '[') {
-            open.append(pending);
-            pending.clear();
-        } else if (c == '}' || c == ']') {
-            if (!open.isEmpty())
-                open.removeLast();
-            if (open.isEmpty())
-                map.endLine = line;
-        } else if (c == '"') {
-            const qsizetype start = i + 1;
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                if (text[i] == '\\')
-                    ++i;
-            const QString string = QString::fromUtf8(text.mid(start, i - start));
-            const int stringLine = line;
-            qsizetype j = i + 1;
-            while (j < text.size() && isBlank(text[j]))
-                ++j;
-            if (j < text.size() && text[j] == ':') {
-                const QString parent = open.size() >= 2 ? open.last() : QString();
-                map.keys.append({string, parent, static_cast<int>(open.size()), stringLine});
-                pending = string;
-            }
-        }
-    }
-    return map;
-}
-
 class ProfileReader {
 public:
     explicit ProfileReader(const QByteArray& text) : text_(text) {}
 
     ProfileContent read() {
-        QJsonParseError parse{};
-        const QJsonDocument document = QJsonDocument::fromJson(text_, &parse);
-        if (parse.error != QJsonParseError::NoError)
-            throw ProfileError(QString(), lineOfOffset(parse.offset), parse.errorString());
-        map_ = mapKeys(text_);
-        if (!document.isObject())
+        JsonText parsed;
+        try {
+            parsed = readStrictJson(text_);
+        } catch (const JsonSyntaxError& e) {
+            throw ProfileError(shownText(e.key), e.line, e.problem);
+        }
+        keys_ = parsed.keys;
+        endLine_ = parsed.endLine;
+        if (!parsed.root.isObject())
             throw ProfileError(QString(), 1, QStringLiteral("a profile is one object, { ... }"));
-        const QJsonObject top = document.object();
+        const QJsonObject top = parsed.root.toObject();
 
         checkKeys(top);
         checkFormat(top);
@@ -179,12 +128,9 @@ public:
     }
 
 private:
+    // key is a known key: the reader's own, never one from the text.
     [[noreturn]] void fail(const QString& key, const QString& problem) const {
         throw ProfileError(key, lineOf(key), problem);
-    }
-
-    int lineOfOffset(qsizetype offset) const {
-        return 1 + static_cast<int>(text_.left(offset).count('\n'));
     }
 
     // key is "name" at the top or "raw-bytes.name" inside the raw bytes.
@@ -195,11 +141,11 @@ private:
             parent = rawKey();
             name = key.mid(rawKey().size() + 1);
         }
-        for (const KeyPlace& place : map_.keys)
+        for (const JsonKeyPlace& place : keys_)
             if (place.key == name && place.parent == parent &&
                 place.depth == (parent.isEmpty() ? 1 : 2))
                 return place.line;
-        return map_.endLine;
+        return endLine_;
     }
 
     std::optional<QString> labelText(const QJsonObject& top, const QString& key) const {
@@ -216,36 +162,49 @@ private:
         return given == shown;
     }
 
+    static QStringList topKeys() {
+        QStringList keys{formatKey(), versionKey(), nameKey(), notesKey(), rawKey()};
+        for (const ProfileField& field : profileFields())
+            keys << field.key;
+        return keys;
+    }
+
+    static QStringList areaKeys() {
+        QStringList keys;
+        for (const ByteArea& area : byteAreas())
+            keys << area.key;
+        return keys;
+    }
+
     void checkKeys(const QJsonObject& top) const {
+        static const QStringList known = topKeys();
+        static const QStringList areas = areaKeys();
         QList<QPair<QString, QString>> seen;
-        for (const KeyPlace& place : map_.keys) {
-            if (place.depth > 2 || (place.depth == 2 && place.parent != rawKey()))
+        for (const JsonKeyPlace& place : keys_) {
+            if (place.depth == 2 && place.parent != rawKey())
                 continue;
             const QPair<QString, QString> id{place.parent, place.key};
-            const QString shown =
-                place.parent.isEmpty() ? place.key : place.parent + QLatin1Char('.') + place.key;
+            const QString shown = shownText(
+                place.parent.isEmpty() ? place.key : place.parent + QLatin1Char('.') + place.key);
             if (seen.contains(id))
                 throw ProfileError(shown, place.line, QStringLiteral("appears twice"));
             seen.append(id);
-            const bool known =
-                place.parent.isEmpty()
-                    ? place.key == formatKey() || place.key == versionKey() ||
-                          place.key == nameKey() || place.key == notesKey() ||
-                          place.key == rawKey() || findProfileField(place.key)
-                    : std::any_of(byteAreas().begin(), byteAreas().end(),
-                                  [&](const ByteArea& area) { return area.key == place.key; });
-            if (!known)
-                throw ProfileError(shown, place.line,
-                                   place.parent.isEmpty()
-                                       ? QStringLiteral("is not a key of a profile")
-                                       : QStringLiteral("is not a byte area of a profile"));
+            const QStringList& keys = place.parent.isEmpty() ? known : areas;
+            if (keys.contains(place.key))
+                continue;
+            QString problem = place.parent.isEmpty()
+                                  ? QStringLiteral("is not a key of a profile")
+                                  : QStringLiteral("is not a byte area of a profile");
+            if (const auto nearest = nearestKey(place.key, keys))
+                problem += QStringLiteral(" (did you mean \"%1\"?)").arg(*nearest);
+            throw ProfileError(shown, place.line, problem);
         }
         QStringList required{formatKey(), versionKey()};
         for (const ProfileField& field : profileFields())
             required << field.key;
         for (const QString& key : required)
             if (!top.contains(key))
-                throw ProfileError(key, map_.endLine, QStringLiteral("is missing"));
+                throw ProfileError(key, endLine_, QStringLiteral("is missing"));
     }
 
     void checkFormat(const QJsonObject& top) const {
@@ -253,25 +212,31 @@ private:
             fail(formatKey(),
                  QStringLiteral("must be \"%1\"").arg(QLatin1String(ProfileFormatName)));
         const QJsonValue version = top[versionKey()];
-        if (!version.isDouble() || version.toDouble() != version.toInt() || version.toInt() < 1)
+        const double number = version.toDouble();
+        if (!version.isDouble() || number != std::floor(number) || number < 1)
             fail(versionKey(), QStringLiteral("must be a whole number from 1"));
-        if (version.toInt() > ProfileVersion)
+        if (number > ProfileVersion)
             fail(versionKey(), QStringLiteral("is %1, from a later release; this one reads "
                                               "version %2")
-                                   .arg(version.toInt())
+                                   .arg(QString::fromUtf8(jsonText(version)))
                                    .arg(ProfileVersion));
     }
 
     const QByteArray& text_;
-    TextMap map_;
+    QList<JsonKeyPlace> keys_;
+    int endLine_ = 1;
 };
 
 QString describe(const QString& key, int line, const QString& problem, const QString& file) {
-    QString text = file.isEmpty() ? QStringLiteral("Line %1").arg(line)
-                                  : QStringLiteral("File \"%1\", line %2").arg(file).arg(line);
+    QString text;
+    if (!file.isEmpty())
+        text = QStringLiteral("File \"%1\"").arg(shownText(file, -1));
+    if (line > 0)
+        text += file.isEmpty() ? QStringLiteral("Line %1").arg(line)
+                               : QStringLiteral(", line %1").arg(line);
     if (!key.isEmpty())
         text += QStringLiteral(", key \"%1\"").arg(key);
-    return text + QStringLiteral(": ") + problem;
+    return text.isEmpty() ? problem : text + QStringLiteral(": ") + problem;
 }
 } // namespace
 
@@ -292,13 +257,19 @@ QByteArray writeProfile(const TConfigImage& image, const ProfileLabel& label) {
     QList<QByteArray> raw;
     for (const ByteArea& area : byteAreas())
         if (!carriedByField(image, area))
-            raw.append(member(area.key, hexOf(image, area), 8));
+            raw.append(member(area.key, hexBytes(image, area.offset, area.size), 8));
     if (!raw.isEmpty())
         lines.append("    " + jsonText(rawKey()) + ": {\n" + raw.join(",\n") + "\n    }");
     return "{\n" + lines.join(",\n") + "\n}\n";
 }
 
 ProfileContent readProfileContent(const QByteArray& text) {
+    // Checked before anything is parsed: no file can keep the reader busy.
+    if (text.size() > ProfileSizeLimit)
+        throw ProfileError(
+            QString(), 0,
+            QStringLiteral("the text is %1 bytes long, more than a profile can be (1 MiB)")
+                .arg(text.size()));
     const QByteArray body = text.startsWith(Bom) ? text.mid(Bom.size()) : text;
     return ProfileReader(body).read();
 }

@@ -4,12 +4,13 @@
 #include "field_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using Kind = ProfileField::Kind;
 
-const QString UnsetIdentity = QStringLiteral("---------");
-const QString UnsetFrequency = QStringLiteral("------");
+const QLatin1String UnsetIdentity(UnsetIdentityText);
+const QLatin1String UnsetFrequency(UnsetFrequencyText);
 const QString On = QStringLiteral("on");
 const QString Off = QStringLiteral("off");
 
@@ -38,12 +39,11 @@ QList<ProfileField> makeFields() {
 int shownChoice(const TConfigImage& image, const ProfileField& field) {
     switch (field.offset) {
     case offs::BandSelect:
-        return readBandSelect(image);
+        return clampedBand(image);
     case offs::PrivateChannel:
         return readPrivateChannel(image);
     default:
-        // The mode group selects its last item for any value above it.
-        return std::min(readDscAtisMode(image), static_cast<int>(ModeNames.size()) - 1);
+        return clampedMode(image);
     }
 }
 
@@ -126,11 +126,24 @@ std::optional<QString> applyWord(TConfigImage& image, const ProfileField& field,
     }
 }
 
-QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data() + offset),
-                                          static_cast<qsizetype>(size))
-                                   .toHex()
-                                   .toUpper());
+// Edits between two keys, a swap of neighbours counting as one.
+int editDistance(const QString& a, const QString& b) {
+    const qsizetype n = b.size();
+    QList<int> before(n + 1), previous(n + 1), current(n + 1);
+    for (qsizetype j = 0; j <= n; ++j)
+        previous[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= n; ++j) {
+            const int change = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                current[j] = std::min(current[j], before[j - 2] + 1);
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[n];
 }
 
 bool sameBytes(const TConfigImage& a, const TConfigImage& b, std::size_t offset, std::size_t size) {
@@ -139,6 +152,35 @@ bool sameBytes(const TConfigImage& a, const TConfigImage& b, std::size_t offset,
                       b.begin() + static_cast<long>(offset));
 }
 } // namespace
+
+QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data() + offset),
+                                          static_cast<qsizetype>(size))
+                                   .toHex()
+                                   .toUpper());
+}
+
+std::optional<QString> nearestKey(const QString& key, const QStringList& known) {
+    constexpr int LongestChecked = 40;
+    if (key.size() > LongestChecked)
+        return std::nullopt;
+    const QString typed = key.toLower();
+    const int allowed = typed.size() <= 4 ? 1 : 2;
+    std::optional<QString> nearest;
+    int best = allowed + 1;
+    bool tie = false;
+    for (const QString& candidate : known) {
+        const int distance = editDistance(typed, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    return tie ? std::nullopt : nearest;
+}
 
 const QList<ProfileField>& profileFields() {
     static const QList<ProfileField> fields = makeFields();
@@ -194,18 +236,29 @@ std::optional<QString> applyProfileValue(TConfigImage& image, const ProfileField
     case Kind::Identity:
         if (!value.isString())
             return QStringLiteral("must be a string of 9 digits, or \"\" when unset");
-        return applyIdentity(image, field, value.toString());
+        if (applyIdentity(image, field, value.toString()))
+            return QStringLiteral("must be 9 digits, or \"\" when unset");
+        return std::nullopt;
     case Kind::Frequency: {
         if (value.isNull())
             return applyFrequency(image, field, QString(6, QLatin1Char(' ')));
-        const double khz = value.toDouble(-1);
-        if (!value.isDouble() || khz != static_cast<double>(static_cast<qint64>(khz)))
+        // Any whole number is read as one, however large (1e308, 2^63), so
+        // that it meets the range below rather than the kind.
+        const double khz = value.toDouble();
+        if (!value.isDouble() || khz != std::floor(khz))
             return QStringLiteral("must be a whole number of kHz, or null when unset");
+        const QString grid = QStringLiteral("must be a multiple of %1 kHz from %2 to %3, or null "
+                                            "when unset")
+                                 .arg(FreqStep)
+                                 .arg(LowestFreq)
+                                 .arg(HighestFreq);
         if (khz < 0 || khz > 999999)
-            return FreqRangeMessage;
-        return applyFrequency(
-            image, field,
-            QString::number(static_cast<qint64>(khz)).rightJustified(6, QLatin1Char('0')));
+            return grid;
+        if (applyFrequency(
+                image, field,
+                QString::number(static_cast<int>(khz)).rightJustified(6, QLatin1Char('0'))))
+            return grid;
+        return std::nullopt;
     }
     default:
         if (!value.isString())
@@ -230,11 +283,16 @@ std::optional<QString> applyFieldValue(TConfigImage& image, const QString& key,
     const ProfileField* field = findProfileField(key);
     if (!field) {
         QStringList keys;
-        for (const ProfileField& f : profileFields())
+        QStringList all;
+        for (const ProfileField& f : profileFields()) {
+            all << f.key;
             if (f.kind != Kind::Frequency && f.kind != Kind::Power)
                 keys << f.key;
-        return QStringLiteral("no such key; the keys are %1, channel.N and power.N (N = 1 to 20)")
-            .arg(keys.join(QStringLiteral(", ")));
+        }
+        const std::optional<QString> nearest = nearestKey(key, all);
+        return QStringLiteral("no such key%1; the keys are %2, channel.N and power.N (N = 1 to 20)")
+            .arg(nearest ? QStringLiteral(" (did you mean \"%1\"?)").arg(*nearest) : QString(),
+                 keys.join(QStringLiteral(", ")));
     }
     switch (field->kind) {
     case Kind::Identity:

@@ -66,6 +66,15 @@ struct ByteArea {
 };
 const QList<ByteArea>& byteAreas();
 
+// The key of known that an unknown key was most likely meant to be: one or
+// two edits away (one for keys of up to four letters; a swap of neighbours
+// is one edit), case aside, and nearer than any other. Nothing otherwise.
+std::optional<QString> nearestKey(const QString& key, const QStringList& known);
+
+// The bytes as hexadecimal digits, two a byte, in capitals: how a profile
+// and `diff` show bytes no value can.
+QString hexBytes(const TConfigImage& image, std::size_t offset, std::size_t size);
+
 // One field, or one stretch of bytes no field shows ("option-flags" for
 // bits 2-7 of the option byte, "spare" for the bytes after the mode), that
 // differs between two images, with both values as text. Where the texts are

@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <utility>
 
-QString ExeDir;
-
 QString settingsPath(const QString& exeDir) {
     return exeDir + QLatin1String(SettingsFileName);
 }
@@ -70,7 +68,7 @@ QString sizeInWords(qsizetype size) {
                                          "(a profile begins with \"{\")")
                               .arg(sizeInWords(bytes.size()))
                               .arg(ImageBytes);
-    throw FileError(FileError::Step::Read, name, reason);
+    throw SettingsContentError(FileError::Step::Read, name, reason);
 }
 
 // A comment line ("//" or "#") before the profile's "{": JSON has none, and
@@ -98,15 +96,17 @@ QByteArray utf8FromUtf16(const QByteArray& bytes, QStringConverter::Encoding enc
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes.mid(2));
     if (decoder.hasError() || !QStringView(text).isValidUtf16())
-        throw FileError(FileError::Step::Read, name,
-                        QStringLiteral("It begins as UTF-16 text but is not valid UTF-16"));
+        throw SettingsContentError(
+            FileError::Step::Read, name,
+            QStringLiteral("It begins as UTF-16 text but is not valid UTF-16"));
     return text.toUtf8();
 }
 
 SettingsDocument namedDocument(const QByteArray& bytes, const QString& name) {
     if (bytes.size() > NamedFileSizeLimit)
-        throw FileError(FileError::Step::Read, name,
-                        QStringLiteral("It is larger than 1 MiB, more than any settings file"));
+        throw SettingsContentError(
+            FileError::Step::Read, name,
+            QStringLiteral("It is larger than 1 MiB, more than any settings file"));
     if (bytes.size() == ImageBytes)
         return imageDocument(imageFromStart(bytes));
     QByteArray text = bytes;
@@ -120,9 +120,10 @@ SettingsDocument namedDocument(const QByteArray& bytes, const QString& name) {
     // but a brace beside a zero byte says what it most likely is.
     if (text.mid(first).startsWith(QByteArray("{\0", 2)) ||
         text.mid(first).startsWith(QByteArray("\0{", 2)))
-        throw FileError(FileError::Step::Read, name,
-                        QStringLiteral("It looks like UTF-16 text without its byte-order mark: "
-                                       "save it as UTF-8"));
+        throw SettingsContentError(
+            FileError::Step::Read, name,
+            QStringLiteral("It looks like UTF-16 text without its byte-order mark: "
+                           "save it as UTF-8"));
     if (first < text.size() && text[first] == '{')
         return profileDocument(text, name);
     refuseLeadingComment(text, start, name);
@@ -270,32 +271,6 @@ bool loadSettings(const QString& path, TConfigImage& image) {
 
 void saveSettings(const QString& path, const TConfigImage& image) {
     writeSettingsDocument(path, imageDocument(image));
-}
-
-SettingsForm formOfContent(const QByteArray& bytes) {
-    if (bytes.size() == ImageBytes)
-        return SettingsForm::Image;
-    const qsizetype first = skipBlanks(bytes, bytes.startsWith(Utf8Bom) ? Utf8Bom.size() : 0);
-    return first < bytes.size() && bytes[first] == '{' ? SettingsForm::Profile
-                                                       : SettingsForm::Image;
-}
-
-std::optional<SettingsForm> loadSettingsFile(const QString& path, TConfigImage& image) {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileError::Step::Open, path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileError::Step::Read, path, file.errorString());
-    if (formOfContent(bytes) == SettingsForm::Image) {
-        const qsizetype n = std::min(bytes.size(), ImageBytes);
-        std::copy(bytes.begin(), bytes.begin() + n, image.begin());
-        return SettingsForm::Image;
-    }
-    image = profileDocument(bytes, path).image;
-    return SettingsForm::Profile;
 }
 
 void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form) {

@@ -16,10 +16,7 @@ class QIODevice;
 // The settings file holds the raw image, nothing else, beside the executable.
 inline constexpr const char* SettingsFileName = "Veskal.Dat";
 
-// The directory of the running executable, ending in the path separator.
-extern QString ExeDir;
-
-// ExeDir + "Veskal.Dat"; exeDir ends in the path separator.
+// exeDir + "Veskal.Dat"; exeDir ends in the path separator.
 QString settingsPath(const QString& exeDir);
 
 // The two forms of a settings file: the raw 97-byte image, or the text
@@ -55,8 +52,8 @@ struct SettingsDocument {
 // there: nothing of that name (either rule), or anything but a plain file
 // (DefaultFile only).
 // A pipe or /dev/stdin is read to its end. Throws FileError when the file
-// cannot be opened or read or its content is refused, and ProfileError,
-// naming the file, for a bad profile.
+// cannot be opened or read, SettingsContentError when its content is
+// refused, and ProfileError, naming the file, for a bad profile.
 std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule);
 
 // The same for bytes already read (standard input); name stands for the file
@@ -114,13 +111,5 @@ void removeStaleTemporaryFiles(const QString& path);
 bool loadSettings(const QString& path, TConfigImage& image);
 // writeSettingsDocument of an image.
 void saveSettings(const QString& path, const TConfigImage& image);
-// The form the older reader of named files tells from content: exactly 97
-// bytes is an image; otherwise a first character "{" (after an optional
-// byte-order mark and blanks) is a profile; anything else is an image.
-SettingsForm formOfContent(const QByteArray& bytes);
-// nullopt, image untouched, when there is no file. An image fills at most
-// 97 bytes of image, a short one only its own; a profile replaces all of
-// image. Throws FileError and ProfileError (naming the file).
-std::optional<SettingsForm> loadSettingsFile(const QString& path, TConfigImage& image);
 // writeSettingsDocument of image in form.
 void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form);

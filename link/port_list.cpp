@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port_list.h"
 
+#include "sentences.h"
 #include "serial_platform.h"
 
 #include <QSerialPortInfo>
@@ -27,6 +28,13 @@ SerialPortList availableSerialPorts() {
         port.serialNumber = info.serialNumber().trimmed();
         ports.push_back(port);
     }
+    return presentPorts(std::move(ports));
+}
+
+SerialPortList presentPorts(SerialPortList ports) {
+    std::erase_if(ports, [](const SerialPortDescription& port) {
+        return !serial_platform::deviceExists(port.device);
+    });
     return ports;
 }
 
@@ -79,6 +87,7 @@ QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
     for (const SerialPortDescription& p : ports)
         names << (p.description.isEmpty() ? p.device
                                           : QStringLiteral("%1 (%2)").arg(p.device, p.description));
-    return QStringLiteral("Serial ports on this machine: %1. %2")
-        .arg(names.join(QStringLiteral(", ")), sendThere(suggested->device));
+    return joinSentences(
+        {QStringLiteral("Serial ports on this machine: %1").arg(names.join(QStringLiteral(", "))),
+         sendThere ? sendThere(suggested->device) : QString()});
 }

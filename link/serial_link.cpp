@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial_link.h"
 
+#include "sentences.h"
 #include "serial_platform.h"
 
 #include <QDeadlineTimer>
 
 #include <stdexcept>
 
-std::vector<std::uint8_t> TxBuffer;
+PortError::PortError(QString port, QString reason, QString access, bool busy, QString otherPorts)
+    : std::runtime_error(QStringLiteral("%1: %2")
+                             .arg(port, joinSentences({reason, access, otherPorts}))
+                             .toStdString()),
+      port(std::move(port)), reason(std::move(reason)), access(std::move(access)), busy(busy),
+      otherPorts(std::move(otherPorts)) {}
 
 SerialPortControl::SerialPortControl(QObject* parent)
     : SerialPortControl(defaultDeviceForPort, parent) {}
@@ -70,18 +76,18 @@ void SerialPortControl::openPort() {
     port_.clearError();
     if (port_.open(serial_platform::portOpenMode()))
         return;
-    QString reason = port_.errorString();
+    failToOpen();
+}
+
+void SerialPortControl::failToOpen() const {
+    serial_platform::Refusal refusal;
     if (port_.error() == QSerialPort::PermissionError)
-        reason += serial_platform::accessHint(device_);
-    while (reason.endsWith(QLatin1Char('.')) || reason.endsWith(QLatin1Char(' ')))
-        reason.chop(1);
-    const auto sendThere = [this](const QString& device) {
-        return naming_ == Naming::Device
-                   ? QStringLiteral("Give --port %1 to send there").arg(device)
-                   : QStringLiteral("Start Veskal with --com%1 %2 to send there")
-                         .arg(QString::number(devicePort_), device);
-    };
-    fail(reason + QStringLiteral(". ") + otherPortsHint(device_, portLister_(), sendThere));
+        refusal = serial_platform::whyRefused(device_);
+    std::function<QString(const QString&)> sendThere;
+    if (words_.sendThere)
+        sendThere = [this](const QString& device) { return words_.sendThere(devicePort_, device); };
+    throw PortError(describePort(), port_.errorString(), refusal.advice, refusal.busy,
+                    otherPortsHint(device_, portLister_(), sendThere));
 }
 
 void SerialPortControl::closePort() {
@@ -134,17 +140,14 @@ void SerialPortControl::setOutput(const std::vector<std::uint8_t>& bytes) {
         fail(port_.errorString());
 }
 
-void SerialPortControl::setNaming(Naming naming) {
-    naming_ = naming;
+void SerialPortControl::setPortWords(PortWords words) {
+    words_ = std::move(words);
 }
 
 QString SerialPortControl::describePort() const {
-    if (naming_ == Naming::Device)
-        return device_;
-    const QString name = QStringLiteral("COM%1").arg(devicePort_);
-    return device_ == name ? name : QStringLiteral("%1 (%2)").arg(name, device_);
+    return words_.portName ? words_.portName(devicePort_, device_) : device_;
 }
 
 void SerialPortControl::fail(const QString& reason) const {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(describePort(), reason).toStdString());
+    throw PortError(describePort(), reason);
 }

@@ -9,19 +9,45 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 // The frame handed to the port on every Send: image bytes 0-95 followed by
-// two bytes that stay zero. Created at start-up and kept for the whole run.
+// two bytes that stay zero.
 inline constexpr std::size_t TxBufferSize = 98;
 // Image bytes that go into the frame; the image's last spare byte stays home.
 inline constexpr std::size_t TxImageBytes = 96;
-extern std::vector<std::uint8_t> TxBuffer;
+
+// How a face speaks of its port. The link itself knows devices only: unset,
+// a message names the device, and a failed open lists the other ports
+// without saying how to reach them.
+struct PortWords {
+    // The port of the last open in messages, from its number (1 = COM1,
+    // 2 = COM2) and its device.
+    std::function<QString(int port, const QString& device)> portName;
+    // The sentence after a failed open that leads the user to the device
+    // suggested instead, for the port that failed.
+    std::function<QString(int port, const QString& device)> sendThere;
+};
+
+// A failed port operation, in its parts, so that a face may word it its own
+// way. what() is the text the window shows: "<port>: <reason>. <access>.
+// <otherPorts>", the parts that are empty left out, without a last full stop.
+class PortError : public std::runtime_error {
+public:
+    PortError(QString port, QString reason, QString access = {}, bool busy = false,
+              QString otherPorts = {});
+    QString port;       // as the face names it (PortWords::portName)
+    QString reason;     // the system's reason, or the program's own
+    QString access;     // what to do about a refused device (a group to join)
+    bool busy;          // the device is there, but another program holds it
+    QString otherPorts; // the ports there are instead (otherPortsHint)
+};
 
 // The serial port control of the window: the few operations the Send
-// command and the port choice use. Failures throw std::runtime_error whose
-// text names the port and the system's reason; a failed open also names the
-// ports the machine has and how to reach one of them.
+// command and the port choice use. Failures throw PortError, which names
+// the port and the system's reason; a failed open also names the ports the
+// machine has and, in the face's words, how to reach one of them.
 //
 // Every open uses 4800 baud, 8 data bits, no parity, 1 stop bit and no flow
 // control. Bytes handed over leave without blocking the caller; closing
@@ -50,13 +76,9 @@ public:
     // The device the port (1 = COM1, 2 = COM2) opens, with the system's
     // description of it when there is one.
     QString deviceSummaryForPort(int port) const;
-    // Who names the port in messages: the window's COM buttons, or a command
-    // that was given the device itself (see describePort); a failed open
-    // then suggests another device as "--com1 DEVICE" or as "--port DEVICE".
-    enum class Naming { ComButtons, Device };
-    void setNaming(Naming naming);
-    // The port of the last open and its device: "COM1 (/dev/ttyUSB0)", or
-    // "COM1" where the device has that name; with Naming::Device, the device.
+    // The face's words for the port in messages (see PortWords).
+    void setPortWords(PortWords words);
+    // The port of the last open as the face names it; unset, its device.
     QString describePort() const;
 
     bool PortOpen() const;
@@ -81,6 +103,7 @@ private:
     void closePort();
     QString drainOutput();
     [[noreturn]] void fail(const QString& reason) const;
+    [[noreturn]] void failToOpen() const;
 
     DeviceForPort deviceForPort_;
     PortLister portLister_ = availableSerialPorts;
@@ -88,5 +111,5 @@ private:
     QString device_; // the device of the last open, and its port number
     int devicePort_ = 0;
     int commPort_ = 1;
-    Naming naming_ = Naming::ComButtons;
+    PortWords words_;
 };

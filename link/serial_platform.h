@@ -26,10 +26,18 @@ QString deviceName(const QSerialPortInfo& info);
 // names leading to one device (/dev/serial/by-id/... and /dev/ttyUSB0).
 bool sameDevice(const QString& a, const QString& b);
 
-// What the user can do about a device the system refused to open: a
-// sentence fragment to append (starting with ". "), or nothing. A port that
-// is there but taken (another program holds it) is said to be so.
-QString accessHint(const QString& device);
+// Why the system refused to open a device, as far as can be told: held by
+// another program (busy), or closed to the user, with the sentence that
+// says what to do (which group grants access). Both empty when unknown.
+struct Refusal {
+    bool busy = false;
+    QString advice;
+};
+Refusal whyRefused(const QString& device);
+
+// Whether a device the system lists is there to be opened: a node that the
+// system's list still names after the device went away is not.
+bool deviceExists(const QString& device);
 
 // Whether the open port's device has gone away (the cable was pulled, the
 // line hung up): there is no queue left to drain, only a descriptor to close.

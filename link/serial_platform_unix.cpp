@@ -17,10 +17,6 @@
 
 namespace serial_platform {
 
-namespace {
-const QString BusyHint = QStringLiteral(". Another program may be holding it open");
-} // namespace
-
 // Linux opens the port for writing alone.
 QIODevice::OpenMode portOpenMode() {
     return QIODevice::WriteOnly;
@@ -44,7 +40,7 @@ bool sameDevice(const QString& a, const QString& b) {
 
 // Serial devices are usually reachable through a group ("dialout" on most
 // Linux systems); naming it tells the user what to ask for.
-QString accessHint(const QString& device) {
+Refusal whyRefused(const QString& device) {
     const QByteArray path = QFile::encodeName(device);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
@@ -52,14 +48,18 @@ QString accessHint(const QString& device) {
     // The device itself is usable: another program holds it, exclusively
     // (Device or resource busy) or through its lock file.
     if (::access(path.constData(), R_OK | W_OK) == 0)
-        return BusyHint;
+        return {true, QStringLiteral("Another program may be holding it open")};
     const group* owner = ::getgrgid(info.st_gid);
     if (owner == nullptr || owner->gr_gid == 0)
         return {};
     const QString name = QString::fromLocal8Bit(owner->gr_name);
-    return QStringLiteral(". The group \"%1\" may use %2: add your user to it "
-                          "(sudo usermod -aG %1 $USER) and log in again")
-        .arg(name, device);
+    return {false, QStringLiteral("The group \"%1\" may use %2: add your user to it "
+                                  "(sudo usermod -aG %1 $USER) and log in again")
+                       .arg(name, device)};
+}
+
+bool deviceExists(const QString& device) {
+    return QFileInfo::exists(device);
 }
 
 bool deviceGone(const QSerialPort& port) {

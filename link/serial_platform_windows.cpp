@@ -26,8 +26,13 @@ bool sameDevice(const QString& a, const QString& b) {
 
 // Access to a port is not granted through a group on Windows: a port the
 // system refuses ("Access is denied") is one that another program holds.
-QString accessHint(const QString&) {
-    return QStringLiteral(". Another program may be holding it open");
+Refusal whyRefused(const QString&) {
+    return {true, QStringLiteral("Another program may be holding it open")};
+}
+
+// The system lists only the ports it can open now.
+bool deviceExists(const QString&) {
+    return true;
 }
 
 // The driver is asked nothing at close (see drainDriver), so a vanished

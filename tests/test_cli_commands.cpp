@@ -114,7 +114,7 @@ private slots:
             QTest::newRow(name) << arguments << status << error;
         };
         row("a folder as FILE", {"show", "fleet"}, 1,
-            "veskal-cli: \"fleet\" is a folder, not a settings file\n");
+            "veskal-cli: Cannot open file \"fleet\". It is a folder\n");
         row("a missing file", {"get", "none.json", "mmsi"}, 1,
             "veskal-cli: Cannot open file \"none.json\". There is no such file\n");
         row("get of an unknown key", {"get", "boat.json", "bnad"}, 1,

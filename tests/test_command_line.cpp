@@ -197,7 +197,8 @@ private slots:
         QFETCH(QString, com1);
         QFETCH(QString, com2);
         QFETCH(QString, settings);
-        const CommandLine line = readCommandLine(QStringList{QStringLiteral("Veskal")} + arguments);
+        const WindowCommandLine line =
+            readWindowCommandLine(QStringList{QStringLiteral("Veskal")} + arguments);
         QVERIFY(!line.exitStatus);
         QCOMPARE(line.output + line.error, QString());
         QCOMPARE(line.deviceForPort()(1), com1);
@@ -210,7 +211,7 @@ private slots:
         const SerialPortList ports{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"),
                                     QStringLiteral("Silicon Labs"), QStringLiteral("10c4:ea60"),
                                     QStringLiteral("0001")}};
-        const CommandLine line = readCommandLine(
+        const WindowCommandLine line = readWindowCommandLine(
             {QStringLiteral("Veskal"), QStringLiteral("--list-ports")}, [&] { return ports; });
         QCOMPARE(line.exitStatus, std::optional<int>(0));
         QCOMPARE(line.output,

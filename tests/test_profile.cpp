@@ -6,12 +6,15 @@
 #include "field_rules.h"
 #include "profile.h"
 #include "settings_file.h"
+#include "strict_json.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -277,6 +280,20 @@ private slots:
                    .replace("\"band\": \"HOLLAND\"", "\t\"band\"  :\n  \"holland\"  ")
                    .replace("\"power.3\": \"Low\"", "\"power.3\":\"LOW\"")
                    .replace("\"int-wx\": \"on\"", "\"int-wx\": \"ON\"");
+        QTest::newRow("keys and values written with escapes")
+            << QByteArray(OrdinaryProfile)
+                   .replace("\"version\"", "\"ver\\u0073ion\"")
+                   .replace("\"band\": \"HOLLAND\"", "\"b\\u0061nd\": \"HOLL\\u0041ND\"")
+                   .replace("\"mmsi\"", "\"\\u006Dmsi\"");
+        QTest::newRow("whole numbers in other notations")
+            << QByteArray(OrdinaryProfile)
+                   .replace("155075,", "1.55075e5,")
+                   .replace("155100,", "155100.000,")
+                   .replace("156025,", "15602500E-2,");
+        QTest::newRow("blanks after the object, up to the size limit") << [] {
+            QByteArray text = OrdinaryProfile;
+            return text + QByteArray(ProfileSizeLimit - text.size(), ' ');
+        }();
     }
     void readsWhatEditorsMake() {
         QFETCH(QByteArray, text);
@@ -299,8 +316,50 @@ private slots:
                                 QByteArray("\"power.20\": \"High\",\n    \"raw-bytes\": {\n") +
                                     raw + "\n    }\n");
         };
-        QTest::newRow("misspelt key")
-            << edit("\"mmsi\"", "\"msi\"") << "msi" << 4 << "is not a key of a profile";
+        QTest::newRow("misspelt key") << edit("\"mmsi\"", "\"msi\"") << "msi" << 4
+                                      << "is not a key of a profile (did you mean \"mmsi\"?)";
+        QTest::newRow("letters swapped") << edit("\"band\"", "\"bnad\"") << "bnad" << 6
+                                         << "is not a key of a profile (did you mean \"band\"?)";
+        QTest::newRow("key in capitals") << edit("\"mode\"", "\"MODE\"") << "MODE" << 10
+                                         << "is not a key of a profile (did you mean \"mode\"?)";
+        QTest::newRow("no single nearest key") << edit("\"channel.20\"", "\"channel.21\"")
+                                               << "channel.21" << 49 << "is not a key of a profile";
+        QTest::newRow("nothing near")
+            << edit("\"mmsi\"", "\"colour\"") << "colour" << 4 << "is not a key of a profile";
+        QTest::newRow("escaped control character in a key, shown escaped")
+            << edit("\"mmsi\"", "\"mm\\u001bsi\"") << "mm\\u001Bsi" << 4
+            << "is not a key of a profile (did you mean \"mmsi\"?)";
+        QTest::newRow("raw control character in a key")
+            << edit("\"mmsi\"", "\"mm\x1B[2Jsi\"") << QString() << 4
+            << "a key holds the control character \"\\u001B\", which JSON allows only escaped";
+        QTest::newRow("raw tab in a value")
+            << edit("\"211234560\"", "\"2112\t34560\"") << "mmsi" << 4
+            << "a string holds the control character \"\\t\", which JSON allows only escaped";
+        QTest::newRow("raw carriage return in a value")
+            << edit("\"HOLLAND\"", "\"HOLLAND\r\"") << "band" << 6
+            << "a string holds the control character \"\\r\", which JSON allows only escaped";
+        QTest::newRow("string not closed on its line")
+            << edit("\"HOLLAND\"", "\"HOLLAND") << "band" << 6
+            << "a string runs past the end of its line: its closing \" is missing";
+        QTest::newRow("byte-order mark before an identity")
+            << edit("\"211234560\"", "\"\\ufeff211234560\"") << "mmsi" << 4
+            << "begins with an invisible byte-order mark (\\uFEFF): remove it";
+        QTest::newRow("byte-order mark bytes before an identity")
+            << edit("\"211234560\"", "\"\xEF\xBB\xBF"
+                                     "211234560\"")
+            << "mmsi" << 4 << "begins with an invisible byte-order mark (\\uFEFF): remove it";
+        QTest::newRow("a second byte-order mark before the object")
+            << "\xEF\xBB\xBF\xEF\xBB\xBF" + OrdinaryProfile << QString() << 1
+            << "\"\\uFEFF\" where a value should be";
+        QTest::newRow("not UTF-8")
+            << edit("\"HOLLAND\"", "\"HOLL\xC4ND\"") << "band" << 6
+            << "a string holds bytes that are not UTF-8: save the profile as UTF-8";
+        QTest::newRow("half a character")
+            << edit("\"HOLLAND\"", "\"\\ud83dHOLLAND\"") << "band" << 6
+            << "\\uD83D is half of a character without its other half";
+        QTest::newRow("unknown escape")
+            << edit("\"HOLLAND\"", "\"C:\\HOLLAND\"") << "band" << 6
+            << "\\H is no JSON escape; a backslash itself is written \\\\";
         QTest::newRow("missing key")
             << edit("    \"power.20\": \"High\"\n", "")
                    .replace("\"channel.20\": 155550,", "\"channel.20\": 155550")
@@ -315,14 +374,31 @@ private slots:
             << "must be a whole number of kHz, or null when unset";
         QTest::newRow("identity as a number") << edit("\"211234560\"", "211234560") << "mmsi" << 4
                                               << "must be a string of 9 digits, or \"\" when unset";
-        QTest::newRow("identity of five digits")
-            << edit("\"211234560\"", "\"21123\"") << "mmsi" << 4 << IdentityMessage;
-        QTest::newRow("identity with a letter")
-            << edit("\"211234560\"", "\"21123456X\"") << "mmsi" << 4 << IdentityMessage;
-        QTest::newRow("off the step")
-            << edit("156025,", "155090,") << "channel.3" << 15 << FreqStepMessage;
-        QTest::newRow("out of range")
-            << edit("156025,", "163050,") << "channel.3" << 15 << FreqRangeMessage;
+        QTest::newRow("identity of five digits") << edit("\"211234560\"", "\"21123\"") << "mmsi"
+                                                 << 4 << "must be 9 digits, or \"\" when unset";
+        QTest::newRow("identity with a letter") << edit("\"211234560\"", "\"21123456X\"") << "mmsi"
+                                                << 4 << "must be 9 digits, or \"\" when unset";
+        const QString grid = QStringLiteral(
+            "must be a multiple of 25 kHz from 155075 to 163025, or null when unset");
+        QTest::newRow("off the step") << edit("156025,", "155090,") << "channel.3" << 15 << grid;
+        QTest::newRow("out of range") << edit("156025,", "163050,") << "channel.3" << 15 << grid;
+        QTest::newRow("1e308") << edit("156025,", "1e308,") << "channel.3" << 15 << grid;
+        QTest::newRow("2^63") << edit("156025,", "9223372036854775808,") << "channel.3" << 15
+                              << grid;
+        QTest::newRow("beyond a double") << edit("156025,", "1e999,") << "channel.3" << 15 << grid;
+        QTest::newRow("negative") << edit("156025,", "-156025,") << "channel.3" << 15 << grid;
+        QTest::newRow("hexadecimal number")
+            << edit("156025,", "0x25d63,") << "channel.3" << 15
+            << "\"0x25d63\" is no JSON number: write it in decimal digits, as 156025";
+        QTest::newRow("leading zero")
+            << edit("156025,", "0156025,") << "channel.3" << 15
+            << "\"0156025\" is no JSON number: write it in decimal digits, as 156025";
+        QTest::newRow("plus sign")
+            << edit("156025,", "+156025,") << "channel.3" << 15
+            << "\"+156025\" is no JSON number: write it in decimal digits, as 156025";
+        QTest::newRow("unquoted word")
+            << edit("\"HOLLAND\"", "HOLLAND") << "band" << 6
+            << "\"HOLLAND\" is no JSON value: text goes between double quotes";
         QTest::newRow("no such band")
             << edit("\"HOLLAND\"", "\"HOLAND\"") << "band" << 6
             << "must be one of \"INT\", \"HOLLAND\", \"USA\", \"UK\", \"BELGIUM\", \"NORWAY\", "
@@ -338,8 +414,45 @@ private slots:
                                        << "is 2, from a later release; this one reads version 1";
         QTest::newRow("other format") << edit("Veskal Radio profile", "something else") << "format"
                                       << 2 << "must be \"Veskal Radio profile\"";
-        QTest::newRow("missing comma")
-            << edit("\"DSC ONLY\",", "\"DSC ONLY\"") << QString() << 11 << "unterminated object";
+        QTest::newRow("missing comma") << edit("\"DSC ONLY\",", "\"DSC ONLY\"") << QString() << 10
+                                       << "a comma (,) or } must follow the value of \"mode\"";
+        QTest::newRow("trailing comma, on its own line")
+            << edit("\"power.20\": \"High\"\n", "\"power.20\": \"High\"\n,\n") << QString() << 51
+            << "a comma must not follow the last member: remove it";
+        QTest::newRow("trailing comma in a list")
+            << edit("\"version\": 1,", "\"version\": 1,\n\"notes\": [\"a\",\n],") << QString() << 4
+            << "a comma must not follow the last item: remove it";
+        const QString comments =
+            QStringLiteral("JSON has no comments (%1): write remarks in the profile's \"notes\"");
+        QTest::newRow("line comment")
+            << edit("\"version\": 1,\n", "\"version\": 1,\n    // the Aurora\n") << QString() << 4
+            << comments.arg("//");
+        QTest::newRow("block comment after a value")
+            << edit("\"DSC ONLY\",", "\"DSC ONLY\" /* for now */,") << QString() << 10
+            << comments.arg("/*");
+        QTest::newRow("hash comment before the object")
+            << "# Aurora\n" + OrdinaryProfile << QString() << 1 << comments.arg("#");
+        QTest::newRow("comment after the object") << OrdinaryProfile + "// end\n"
+                                                  << QString() << 52 << comments.arg("//");
+        QTest::newRow("curly quotes")
+            << edit("\"band\"", "\u201Cband\u201D") << QString() << 6
+            << "\u201C is a curly quote: JSON takes only straight double quotes (\")";
+        QTest::newRow("single quotes") << edit("\"band\"", "'band'") << QString() << 6
+                                       << "JSON takes double quotes (\"), not single quotes (')";
+        QTest::newRow("unquoted key") << edit("\"band\"", "band") << QString() << 6
+                                      << "the key \"band\" must be between double quotes";
+        QTest::newRow("text after the object")
+            << OrdinaryProfile + "}\n"
+            << QString() << 52 << "\"}\" follows the object's closing }";
+        QTest::newRow("cut short") << OrdinaryProfile.left(OrdinaryProfile.indexOf("\"HOLLAND\""))
+                                   << "band" << 6 << "the text ends where a value should be";
+        QTest::newRow("empty") << QByteArray(" \r\n") << QString() << 2 << "the text is empty";
+        QTest::newRow("nested beyond reason")
+            << edit("\"version\": 1,",
+                    "\"version\": 1, \"notes\": " + QByteArray(100000, '[') + ",")
+            << QString() << 3 << "objects and lists nest more than 64 deep";
+        QTest::newRow("name as a list") << edit("\"version\": 1,", "\"version\": 1, \"name\": [],")
+                                        << "name" << 3 << "must be a string";
         QTest::newRow("not an object")
             << QByteArray("[1]") << QString() << 1 << "a profile is one object, { ... }";
         QTest::newRow("bytes the value does not show")
@@ -370,25 +483,49 @@ private slots:
             QCOMPARE(e.key, key);
             QCOMPARE(e.line, line);
             QCOMPARE(e.problem, problem);
-            QVERIFY(QString::fromStdString(e.what()).contains(QStringLiteral("line %1").arg(line),
-                                                              Qt::CaseInsensitive));
+            const QString what = QString::fromStdString(e.what());
+            QVERIFY(what.contains(QStringLiteral("line %1").arg(line), Qt::CaseInsensitive));
+            // Nothing from the text reaches a terminal raw.
+            QVERIFY2(std::none_of(what.begin(), what.end(),
+                                  [](QChar c) { return c.category() == QChar::Other_Control; }),
+                     qPrintable(what.toUtf8().toPercentEncoding(" \"\\:,.()")));
         }
     }
 
-    void formOfContent_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("profile");
-        QTest::newRow("97 bytes starting with {") << "{" + QByteArray(96, ' ') << false;
-        QTest::newRow("profile") << QByteArray("{}") << true;
-        QTest::newRow("byte-order mark and blanks") << QByteArray("\xEF\xBB\xBF \r\n\t{") << true;
-        QTest::newRow("short image") << QByteArray::fromHex("AAAAAAAAA0") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("text, not an object") << QByteArray("[]") << false;
-    }
-    void formOfContent() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, profile);
-        QCOMPARE(::formOfContent(bytes) == SettingsForm::Profile, profile);
+    // However long a key or text, the message quotes a few words of it and
+    // no more, and a text no profile can be is refused before it is read.
+    void longTextsAreCutShort() {
+        QByteArray longKey = OrdinaryProfile;
+        longKey.replace("\"mmsi\"", "\"" + QByteArray(500000, 'x') + "\"");
+        try {
+            readProfile(longKey);
+            QFAIL("the profile was read");
+        } catch (const ProfileError& e) {
+            QCOMPARE(e.key, QString(40, QLatin1Char('x')) + QChar(0x2026));
+            QCOMPARE(e.line, 4);
+            QVERIFY(std::strlen(e.what()) < 120);
+        }
+        QCOMPARE(shownText(QStringLiteral("a\x1B[31mb\u202Ec\r\n"), -1),
+                 QStringLiteral("a\\u001B[31mb\\u202Ec\\r\\n"));
+        QCOMPARE(quotedText(QStringLiteral("\U0001F6A2 Aurora"), 3),
+                 QStringLiteral("\"\U0001F6A2 A\u2026\""));
+
+        QByteArray huge = OrdinaryProfile;
+        huge += QByteArray(ProfileSizeLimit + 1 - huge.size(), ' ');
+        try {
+            readProfile(huge);
+            QFAIL("the text was read");
+        } catch (const ProfileError& e) {
+            QCOMPARE(e.line, 0);
+            QCOMPARE(e.problem,
+                     "the text is 1048577 bytes long, more than a profile can be (1 MiB)");
+            QCOMPARE(QString::fromUtf8(e.what()), e.problem);
+        }
+        // A file's name is escaped too, and a fault without a line names none.
+        QCOMPARE(QString::fromUtf8(ProfileError({}, 0, "is odd", "boat.json").what()),
+                 "File \"boat.json\": is odd");
+        QCOMPARE(QString::fromUtf8(ProfileError("mmsi", 4, "is odd", "\x1B]0;boat.json").what()),
+                 "File \"\\u001B]0;boat.json\", line 4, key \"mmsi\": is odd");
     }
 
     void settingsFilesOnDisk() {
@@ -398,28 +535,33 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         };
-        TConfigImage image{};
-        QCOMPARE(loadSettingsFile(dir.filePath("none.json"), image), std::nullopt);
-        QCOMPARE(image, TConfigImage{});
+        const auto read = [&](const QString& name) {
+            return readSettingsDocument(dir.filePath(name), ContentRule::NamedFile);
+        };
+        QVERIFY(!read("none.json"));
 
         write("boat.json", "\xEF\xBB\xBF" + OrdinaryProfile);
-        QCOMPARE(loadSettingsFile(dir.filePath("boat.json"), image), SettingsForm::Profile);
-        QCOMPARE(image, ordinaryBoat());
+        const auto boat = read("boat.json");
+        QVERIFY(boat);
+        QCOMPARE(boat->form, SettingsForm::Profile);
+        QCOMPARE(boat->image, ordinaryBoat());
 
-        // Named like a profile, read as the image it holds: the content decides.
+        // A short or long file the user names is no settings file: refused,
+        // never taken for image bytes.
         write("short.json", QByteArray::fromHex("0011223344"));
-        TConfigImage shortImage{};
-        QCOMPARE(loadSettingsFile(dir.filePath("short.json"), shortImage), SettingsForm::Image);
-        QCOMPARE(bytesOf(shortImage), QByteArray::fromHex("0011223344") + QByteArray(92, 0));
-
         write("long.dat", bytesOf(ordinaryBoat()) + QByteArray(103, '\x7F'));
-        QCOMPARE(loadSettingsFile(dir.filePath("long.dat"), image), SettingsForm::Image);
-        QCOMPARE(image, ordinaryBoat());
+        for (const char* name : {"short.json", "long.dat"}) {
+            try {
+                read(name);
+                QFAIL("a file of the wrong size was read as an image");
+            } catch (const SettingsContentError& e) {
+                QCOMPARE(e.path, dir.filePath(name));
+            }
+        }
 
         write("bad.dat", QByteArray(OrdinaryProfile).replace("\"band\"", "\"bnad\""));
-        TConfigImage kept = DefaultImage;
         try {
-            loadSettingsFile(dir.filePath("bad.dat"), kept);
+            read("bad.dat");
             QFAIL("the bad profile was read");
         } catch (const ProfileError& e) {
             QCOMPARE(e.file, dir.filePath("bad.dat"));
@@ -427,7 +569,6 @@ private slots:
                      QStringLiteral("File \"%1\", line 6, key \"bnad\": is not a key of a profile")
                          .arg(dir.filePath("bad.dat")));
         }
-        QCOMPARE(kept, DefaultImage);
 
         saveSettingsFile(dir.filePath("out.json"), ordinaryBoat(), SettingsForm::Profile);
         saveSettingsFile(dir.filePath("out.dat"), ordinaryBoat(), SettingsForm::Image);
@@ -461,6 +602,9 @@ private slots:
             << "channel.3=1560250" << FreqRangeMessage << QByteArray();
         QTest::newRow("channel 21")
             << "channel.21=156025" << QString("no such key") << QByteArray();
+        QTest::newRow("key mistyped")
+            << "chanel.5=157000" << QString("no such key (did you mean \"channel.5\"?);")
+            << QByteArray();
         QTest::newRow("power") << "power.3=Low" << QString() << QByteArray("23:01");
         QTest::newRow("power bad")
             << "power.3=1" << QString("must be \"Low\" or \"High\"") << QByteArray();

@@ -421,7 +421,7 @@ private slots:
     // Resting the mouse on COM1 or COM2 shows the device it opens, with
     // what the machine knows of it; the devices come from the command line.
     void thePortButtonsNameTheirDevices() {
-        const CommandLine options = readCommandLine(
+        const WindowCommandLine options = readWindowCommandLine(
             {QStringLiteral("Veskal"), QStringLiteral("--com2"), com2->devicePath()});
         QVERIFY(!options.exitStatus);
         form->Com232Port->setDeviceForPort(options.deviceForPort());

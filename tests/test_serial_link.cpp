@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port layer against a real pseudo-terminal.
 
+#include "com_ports.h"
 #include "pty_peer.h"
+#include "sentences.h"
 #include "serial_link.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,16 @@ QString failureOf(const std::function<void()>& step) {
         return QString::fromStdString(failure.what());
     }
     return {};
+}
+
+// The port error a step throws; a default one when it throws none.
+PortError portErrorOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const PortError& failure) {
+        return failure;
+    }
+    return PortError({}, {});
 }
 } // namespace
 
@@ -163,6 +176,7 @@ private slots:
         advice.replace(QStringLiteral("MISSING"), missing);
 
         SerialPortControl control([&](int) { return missing; });
+        control.setPortWords(comButtonWords());
         control.setPortLister([&] { return ports; });
         control.setCommPort(port);
         const QString failure = failureOf([&] { control.setPortOpen(true); });
@@ -170,6 +184,74 @@ private slots:
                               .arg(QString::number(port), missing, reason, advice));
         QVERIFY(!control.PortOpen());
         QCOMPARE(control.CommPort(), port);
+    }
+
+    // The link itself speaks of devices: without a face's words a failed
+    // open names the device and lists the ports, suggesting no way there;
+    // a face's own words name the port and say how to reach the other one.
+    // The parts stay apart for a face that words the whole failure itself.
+    void aFailedOpenSpeaksInTheFacesWords() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("ttyS9"));
+        const SerialPortList ports{{QStringLiteral("/dev/ttyUSB0"), {}, {}, {}, {}}};
+        SerialPortControl control([&](int) { return missing; });
+        control.setPortLister([&] { return ports; });
+        const QString reason = QStringLiteral("No such file or directory");
+
+        const PortError plain = portErrorOf([&] { control.setPortOpen(true); });
+        QCOMPARE(QString::fromUtf8(plain.what()),
+                 QStringLiteral("%1: %2. Serial ports on this machine: /dev/ttyUSB0")
+                     .arg(missing, reason));
+        QCOMPARE(plain.port, missing);
+        QCOMPARE(plain.reason, reason);
+        QVERIFY(!plain.busy);
+        QCOMPARE(control.describePort(), missing);
+
+        control.setPortWords(
+            {[](int port, const QString& device) {
+                 return QStringLiteral("port %1 at %2").arg(port).arg(device);
+             },
+             [](int port, const QString& device) {
+                 return QStringLiteral("Try %1 instead of port %2").arg(device).arg(port);
+             }});
+        const PortError worded = portErrorOf([&] { control.setPortOpen(true); });
+        QCOMPARE(QString::fromUtf8(worded.what()),
+                 QStringLiteral("port 1 at %1: %2. Serial ports on this machine: /dev/ttyUSB0. "
+                                "Try /dev/ttyUSB0 instead of port 1")
+                     .arg(missing, reason));
+        QCOMPARE(worded.otherPorts,
+                 QStringLiteral("Serial ports on this machine: /dev/ttyUSB0. Try /dev/ttyUSB0 "
+                                "instead of port 1"));
+    }
+
+    // A port the system lists is offered only while its device is there.
+    void onlyPortsWhoseDeviceIsThereAreOffered() {
+        QTemporaryDir dir;
+        const QString there = dir.filePath(QStringLiteral("ttyUSB0"));
+        QFile device(there);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        const QString gone = dir.filePath(QStringLiteral("ttyUSB1"));
+        const SerialPortList listed{{gone, {}, {}, {}, {}}, {there, {}, {}, {}, {}}};
+        const SerialPortList present = presentPorts(listed);
+        QCOMPARE(present.size(), std::size_t{1});
+        QCOMPARE(present.front().device, there);
+    }
+
+    // Failure texts join their sentences once: stops and blanks at a part's
+    // end are not doubled, empty parts leave no trace.
+    void sentencesAreJoinedOnce_data() {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringList{"a", "b"} << "a. b";
+        QTest::newRow("own stops and blanks")
+            << QStringList{"Device busy. ", "Held.", "c"} << "Device busy. Held. c";
+        QTest::newRow("empty parts") << QStringList{"", "a", "", "b", ""} << "a. b";
+        QTest::newRow("nothing") << QStringList{} << "";
+    }
+    void sentencesAreJoinedOnce() {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, text);
+        QCOMPARE(joinSentences(parts), text);
     }
 
     // What --list-ports prints: each port on a line with what is known of it.
@@ -249,7 +331,11 @@ private slots:
                 (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(2);
             SerialPortControl port([&](int) { return radio.devicePath(); });
-            const QByteArray text = failureOf([&] { port.setPortOpen(true); }).toUtf8();
+            port.setPortWords(comButtonWords());
+            const PortError failure = portErrorOf([&] { port.setPortOpen(true); });
+            // The first character carries whether the device was found held.
+            const QByteArray text =
+                (failure.busy ? QByteArray("B") : QByteArray("-")) + QByteArray(failure.what());
             const bool written = ::write(pipeEnds[1], text.constData(),
                                          static_cast<size_t>(text.size())) == text.size();
             ::_exit(written ? 0 : 3);
@@ -266,7 +352,9 @@ private slots:
             ::close(holder);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-        const QString failure = QString::fromUtf8(text);
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(text.front() == 'B', heldByAnother);
+        const QString failure = QString::fromUtf8(text.mid(1));
         QVERIFY2(
             failure.startsWith(QStringLiteral("COM1 (%1): %2").arg(radio.devicePath(), reason)),
             qPrintable(failure));
@@ -311,6 +399,7 @@ private slots:
     void aLineThatGoesDeadFailsTheWriteAndTheClose() {
         PtyPeer radio;
         SerialPortControl port([&](int) { return radio.devicePath(); });
+        port.setPortWords(comButtonWords());
         port.setPortOpen(true);
         radio.hangUp();
         const QString prefix = QStringLiteral("COM1 (%1): ").arg(radio.devicePath());

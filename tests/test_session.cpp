@@ -55,24 +55,47 @@ private slots:
         QCOMPARE(::normalisedAtStart(image), expected);
     }
 
-    // A missing file gives the default image; a short file fills only its
-    // own bytes over what the image held.
+    // A missing file gives the default image; a short default file fills
+    // only its own bytes over what the image held. A named file that does
+    // not exist yet keeps the form its name asks for; one that does takes
+    // the form of its content.
     void loadSettingsOrDefault() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Veskal.Dat"));
+        SettingsSource source = settingsSource(dir.filePath(QStringLiteral("Veskal")), {});
+        QCOMPARE(source.path, dir.filePath(QStringLiteral("Veskal.Dat")));
+        QVERIFY(!source.named);
         TConfigImage image{};
-        ::loadSettingsOrDefault(path, image);
+        ::loadSettingsOrDefault(source, image);
         QCOMPARE(image, DefaultImage);
 
-        QFile file(path);
+        QFile file(source.path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromHex("1234"));
         file.close();
         image.fill(0x5A);
-        ::loadSettingsOrDefault(path, image);
+        ::loadSettingsOrDefault(source, image);
         TConfigImage expected;
         expected.fill(0x5A);
         QCOMPARE(image, withBytes(expected, {{0, 0x12}, {1, 0x34}}));
+        QCOMPARE(source.form, SettingsForm::Image);
+
+        const QString named = dir.filePath(QStringLiteral("boat.json"));
+        SettingsSource profile = settingsSource(dir.filePath(QStringLiteral("Veskal")), named);
+        QVERIFY(profile.named);
+        QCOMPARE(profile.path, named);
+        QCOMPARE(profile.form, SettingsForm::Profile);
+        ::loadSettingsOrDefault(profile, image);
+        QCOMPARE(image, DefaultImage);
+        QCOMPARE(profile.form, SettingsForm::Profile);
+
+        // An image under a profile's name is kept as an image.
+        QFile image97(named);
+        QVERIFY(image97.open(QIODevice::WriteOnly));
+        image97.write(QByteArray(97, '\x11'));
+        image97.close();
+        ::loadSettingsOrDefault(profile, image);
+        QCOMPARE(profile.form, SettingsForm::Image);
+        QCOMPARE(image[0], std::uint8_t{0x11});
     }
 };
 

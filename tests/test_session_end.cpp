@@ -49,7 +49,7 @@ private slots:
         saveSettings(folder->datPath(), oldImage());
         form = openForm(*folder);
         form->Com232Port->setDeviceForPort([this](int) { return com1->devicePath(); });
-        sessionEnd = std::make_unique<SessionEnd>(*form);
+        sessionEnd = std::make_unique<SessionEnd>(*form, form->session());
 
         // An accepted edit, then a value typed and not accepted.
         typeInto(form->MMSI, QStringLiteral("123456789"));

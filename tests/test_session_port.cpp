@@ -82,7 +82,7 @@ private slots:
 
         bool threw = false;
         try {
-            closePortAndSave(port, path, numbered(), rule);
+            closePortAndSave(port, SettingsSource{path}, numbered(), rule);
         } catch (const std::runtime_error&) {
             threw = true;
         }
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(radio.read(98).size(), 98);
         radio.hangUp();
 
-        closePortAndSave(port, path, numbered(), PortCloseFailure::StopsTheSave);
+        closePortAndSave(port, SettingsSource{path}, numbered(), PortCloseFailure::StopsTheSave);
         QVERIFY(!port.PortOpen());
         QCOMPARE(fileBytes(path), bytesOf(numbered()));
     }
@@ -116,7 +116,7 @@ private slots:
         SerialPortControl port([](int) { return QStringLiteral("/nonexistent/tty"); });
         const QString path = dir.filePath(QStringLiteral("missing/Veskal.Dat"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 closePortAndSave(port, path, numbered(), rule));
+                                 closePortAndSave(port, SettingsSource{path}, numbered(), rule));
     }
 
     // A save that fails leaves a copy in the user's own data folder, under
@@ -150,8 +150,13 @@ private slots:
         SerialPortControl port([](int) { return QStringLiteral("/nonexistent/tty"); });
 
         QString failure;
+        QString copyNamed; // as the failure carries it apart
         try {
-            closePortAndSave(port, path, numbered(), form, PortCloseFailure::StopsTheSave);
+            closePortAndSave(port, SettingsSource{path, true, form}, numbered(),
+                             PortCloseFailure::StopsTheSave);
+        } catch (const SavedElsewhere& e) {
+            failure = QString::fromUtf8(e.what());
+            copyNamed = e.copy;
         } catch (const std::runtime_error& e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -171,9 +176,11 @@ private slots:
                          .arg(shown)),
                  qPrintable(failure));
         QCOMPARE(failure.count(shown), 1);
-        TConfigImage back{};
-        QCOMPARE(loadSettingsFile(copy, back), std::optional<SettingsForm>(form));
-        QCOMPARE(bytesOf(back), bytesOf(numbered()));
+        QCOMPARE(copyNamed, copy);
+        const auto back = readSettingsDocument(copy, ContentRule::NamedFile);
+        QVERIFY(back);
+        QCOMPARE(back->form, form);
+        QCOMPARE(bytesOf(back->image), bytesOf(numbered()));
         if (form == SettingsForm::Image)
             QCOMPARE(fileBytes(copy), bytesOf(numbered()));
         QDir(copyFolder).removeRecursively();

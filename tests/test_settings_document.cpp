@@ -150,6 +150,10 @@ private slots:
         QTest::newRow("UTF-16 comment before the brace")
             << inUtf16("\n\n# aurora\n" + text, QStringConverter::Utf16LE)
             << "line 3: JSON has no comments: use the profile's notes";
+        QTest::newRow("JSON, not an object")
+            << QByteArray("[]")
+            << "It is 2 bytes, neither an image of 97 bytes nor a profile (a "
+               "profile begins with \"{\")";
         QTest::newRow("a heading, no brace") << QByteArray("# Fleet\n")
                                              << "It is 8 bytes, neither an image of 97 bytes nor a "
                                                 "profile (a profile begins with \"{\")";

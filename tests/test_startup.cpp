@@ -2,10 +2,8 @@
 // Start-up and shut-down of the window: what is loaded, how the window is
 // filled, what start-up writes back, and what closing leaves on disk.
 
-#include "test_support.h"
+#include "startup_fixture.h"
 
-#include "config_image.h"
-#include "main_window.h"
 #include "session.h"
 #include "settings_file.h"
 #include "window_icon.h"
@@ -16,43 +14,6 @@
 #include <QRadioButton>
 
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include "file_size_limit.h"
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-namespace {
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray imageBytes() {
-    return QByteArray(reinterpret_cast<const char*>(ConfigImage.data()), 97);
-}
-
-QByteArray defaultAfterStart() {
-    QByteArray bytes(reinterpret_cast<const char*>(DefaultImage.data()), 97);
-    bytes[93] = 3;
-    return bytes;
-}
-
-// The program starts with 97 zero bytes; each test starts from there.
-std::unique_ptr<TForm1> startWindow(const ExeFolder& folder) {
-    ConfigImage.fill(0);
-    return std::make_unique<TForm1>(folder.exePath());
-}
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -192,141 +153,6 @@ private slots:
         QVERIFY(QFile::remove(copy));
     }
 
-    // A write that fails part-way (here the file-size limit stands in for a
-    // full disk) keeps the previous file whole and the window open; closing
-    // again once the cause is gone works.
-    void failedWriteKeepsTheOldFile() {
-#ifndef Q_OS_UNIX
-        QSKIP("needs a file-size limit (setrlimit), which Windows lacks; "
-              "see fileHeldOpenByAnotherProgram");
-#else
-        ExeFolder folder;
-        QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
-        auto form = startWindow(folder);
-
-        BoxCatcher boxes;
-        const bool closed = withFileSizeLimit(40, [&] { return form->close(); });
-
-        QVERIFY(!closed);
-        QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QVERIFY2(boxes.seen[0].text.contains(QStringLiteral("File too large")),
-                 qPrintable(boxes.seen[0].text));
-        QCOMPARE(fileBytes(folder.datPath()), old);
-        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files), QStringList{"Veskal.Dat"});
-
-        QVERIFY(form->close());
-        QCOMPARE(fileBytes(folder.datPath()).size(), 97);
-#endif
-    }
-
-    // Neither the folder nor the file may be written (a writable file alone
-    // is written in place; test_settings_file covers that as a plain user).
-    void unwritableFolderAndFile() {
-#ifndef Q_OS_UNIX
-        QSKIP("folder permission bits; Windows' counterpart is fileHeldOpenByAnotherProgram");
-#else
-        if (geteuid() == 0)
-            QSKIP("permissions do not stop root; test_settings_file saves as an unprivileged user");
-        ExeFolder folder;
-        QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
-        auto form = startWindow(folder);
-        QFile::setPermissions(folder.datPath(), QFile::ReadOwner);
-        QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        BoxCatcher boxes;
-        const bool closed = form->close();
-        QFile::setPermissions(folder.dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!closed);
-        QVERIFY(boxes.waitFor(1));
-        QCOMPARE(fileBytes(folder.datPath()), old);
-#endif
-    }
-
-    // A folder that nobody can write, root included: closing shows why and
-    // the window stays open.
-    void folderOnAReadOnlyFileSystem() {
-#ifndef Q_OS_UNIX
-        QSKIP("/proc is Linux's; Windows' counterpart is fileHeldOpenByAnotherProgram");
-#else
-        ConfigImage.fill(0);
-        TForm1 form(QStringLiteral("/proc/Veskal"));
-        QCOMPARE(imageBytes(), defaultAfterStart());
-        BoxCatcher boxes;
-        QVERIFY(!form.close());
-        QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QVERIFY2(boxes.seen[0].text.startsWith(
-                     QStringLiteral("Cannot create file \"/proc/Veskal.Dat\".")),
-                 qPrintable(boxes.seen[0].text));
-        QVERIFY(!QFile::exists(QStringLiteral("/proc/Veskal.Dat")));
-#endif
-    }
-
-    // A file that exists but cannot be read: the reason is shown at start-up,
-    // the window opens on the default image, and closing saves as usual.
-    void unreadableFileFallsBackToTheDefault() {
-#ifndef Q_OS_UNIX
-        QSKIP("/proc/self/mem is Linux's; Windows' counterpart is fileHeldOpenByAnotherProgram");
-#else
-        ExeFolder folder;
-        // Reading /proc/self/mem at offset 0 fails for every user, root included.
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder.datPath()));
-        BoxCatcher boxes;
-        auto form = startWindow(folder);
-        QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QVERIFY2(boxes.seen[0].text.contains(folder.datPath()), qPrintable(boxes.seen[0].text));
-        QCOMPARE(imageBytes(), defaultAfterStart());
-        QFile::remove(folder.datPath());
-        QVERIFY(form->close());
-        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
-#endif
-    }
-
-    // Windows' own way for a settings file to be out of reach: another
-    // program holds it open and shares it with no one. Start-up shows why it
-    // cannot be read and opens on the default image; closing cannot replace
-    // it, so the box shows and the window stays open with the file untouched;
-    // once the other program lets go, closing saves.
-    void fileHeldOpenByAnotherProgram() {
-#ifndef Q_OS_WIN
-        QSKIP("sharing modes are Windows' own: elsewhere a file open in another program can "
-              "still be read and replaced");
-#else
-        ExeFolder folder;
-        const QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
-        const std::wstring path = QDir::toNativeSeparators(folder.datPath()).toStdWString();
-        HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        QVERIFY(held != INVALID_HANDLE_VALUE);
-
-        BoxCatcher boxes;
-        auto form = startWindow(folder);
-        QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.seen[0].title, ProgramTitle);
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QVERIFY2(boxes.seen[0].text.startsWith(
-                     QStringLiteral("Cannot open file \"%1\".").arg(folder.datPath())),
-                 qPrintable(boxes.seen[0].text));
-        QCOMPARE(imageBytes(), defaultAfterStart());
-
-        const bool closed = form->close();
-        QVERIFY(boxes.waitFor(2));
-        CloseHandle(held);
-        QVERIFY(!closed);
-        QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
-        QVERIFY2(boxes.seen[1].text.contains(folder.datPath()), qPrintable(boxes.seen[1].text));
-        QCOMPARE(fileBytes(folder.datPath()), old);
-
-        QVERIFY(form->close());
-        QCOMPARE(fileBytes(folder.datPath()), defaultAfterStart());
-#endif
-    }
-
     void programTitleAndErrorText_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
@@ -385,5 +211,15 @@ private slots:
     }
 };
 
-VESKAL_TEST_MAIN(TestStartup)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // a failed save's fallback copy goes to the test's own data folder
+    QStandardPaths::setTestModeEnabled(true);
+    VeskalApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestStartup common;
+    const std::unique_ptr<QObject> system = systemStartupCases();
+    return QTest::qExec(&common, argc, argv) + QTest::qExec(system.get(), argc, argv);
+}
 #include "test_startup.moc"

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings_source.h"
+
+#include "settings_file.h"
+
+#include <QFileInfo>
+
+QString defaultSettingsPath(const QString& exeDir) {
+    return settingsPath(exeDir);
+}
+
+SettingsSource settingsSource(const QString& exePath, const QString& namedFile) {
+    SettingsSource source;
+    source.named = !namedFile.isEmpty();
+    source.path = source.named
+                      ? namedFile
+                      : defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'));
+    // The default file is always an image; a named one that does not exist
+    // yet is made in the form its name asks for.
+    source.form = source.named ? formForNewFile(source.path) : SettingsForm::Image;
+    return source;
+}

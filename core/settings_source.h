@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "settings_file.h"
+
+#include <QString>
+
+// The settings file the window uses when none is named: Veskal.Dat in the
+// executable's folder (exeDir ends in the path separator). The one place
+// that says where the default file lives.
+QString defaultSettingsPath(const QString& exeDir);
+
+// Where a window's settings come from and go to, decided once at start-up:
+// the file; whether the user named it, which decides the rule its content
+// is read under (a named file is an image or a profile by its content, the
+// default file is always an image); and, once it is loaded, the form it is
+// saved in. The lock, the load, the close, the session's end and its
+// checkpoint all take it.
+struct SettingsSource {
+    QString path;
+    bool named = false;
+    SettingsForm form = SettingsForm::Image;
+};
+
+// The source for a run: namedFile (an absolute path) when one was given,
+// else the default file beside the executable at exePath.
+SettingsSource settingsSource(const QString& exePath, const QString& namedFile);
