@@ -287,7 +287,7 @@ void TForm1::connectHandlers() {
 
 void TForm1::FormCreate() {
     TxBuffer.assign(TxBufferSize, 0);
-    if (settings_.named)
+    if (settings_.rule == ContentRule::NamedFile)
         // The file's name first, as desktop programs name the document they edit.
         setWindowTitle(QFileInfo(settings_.path).fileName() + QStringLiteral(" \u2014 ") +
                        windowTitle());
@@ -316,6 +316,10 @@ bool TForm1::loadSettingsFile() {
         } catch (const ProfileError&) {
             // Never the defaults over a profile someone wrote: a typo would
             // cost the whole profile at close.
+            profileRefused = true;
+            throw;
+        } catch (const SettingsContentError&) {
+            // Nor over a file that is no settings file at all.
             profileRefused = true;
             throw;
         }

@@ -6,6 +6,7 @@
 #include "profile.h"
 #include "radio_group.h"
 #include "session.h"
+#include "settings_file.h"
 #include "settings_source.h"
 
 #include <QPointer>

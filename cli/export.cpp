@@ -34,7 +34,8 @@ public:
         const WriteLock lock(out, &call.console);
         noteOpenWindow(path, call.console);
         const Document document = readDocument(path, call.console);
-        writeOutput(out, bytesOf(document, SettingsForm::Profile), call.console);
+        writeOutput(out, bytesOf(document, SettingsForm::Profile), SettingsForm::Profile,
+                    call.console);
         return Success;
     }
 };

@@ -12,9 +12,6 @@
 
 namespace cli {
 namespace {
-// No settings file comes near this; a bigger one is not read at all.
-constexpr qint64 MostBytes = 1024 * 1024;
-
 QString shownPath(const QString& path) {
     return isStandardStream(path) ? QStringLiteral("standard input") : path;
 }
@@ -25,52 +22,15 @@ bool isStandardStream(const QString& path) {
 }
 
 Document documentOfBytes(const QByteArray& bytes, const QString& name) {
-    if (bytes.size() > MostBytes)
-        throw std::runtime_error(
-            QStringLiteral("\"%1\" is larger than 1 MiB: it is no settings file")
-                .arg(name)
-                .toStdString());
-    Document document;
-    document.form = formOfContent(bytes);
-    if (document.form == SettingsForm::Image) {
-        const qsizetype n = std::min(bytes.size(), static_cast<qsizetype>(document.image.size()));
-        std::copy(bytes.begin(), bytes.begin() + n, document.image.begin());
-        return document;
-    }
-    try {
-        ProfileContent content = readProfileContent(bytes);
-        document.image = content.image;
-        document.label = std::move(content.label);
-    } catch (const ProfileError& e) {
-        throw ProfileError(e.key, e.line, e.problem, name);
-    }
-    return document;
+    return settingsDocumentFromBytes(bytes, ContentRule::NamedFile, name);
 }
 
 Document readDocument(const QString& path, Console& console) {
     if (isStandardStream(path))
         return documentOfBytes(console.readAll(), shownPath(path));
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw std::runtime_error(
-            QStringLiteral("\"%1\" is a folder, not a settings file").arg(path).toStdString());
-    if (!info.exists())
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". There is no such file")
-                                     .arg(path)
-                                     .toStdString());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    // A pipe or a device has no size to ask: read up to the bound and one
-    // byte more.
-    const QByteArray bytes = file.read(MostBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    return documentOfBytes(bytes, path);
+    if (auto document = readSettingsDocument(path, ContentRule::NamedFile))
+        return std::move(*document);
+    throw FileError::noSuchFile(path);
 }
 
 QByteArray bytesOf(const Document& document, SettingsForm form) {
@@ -105,13 +65,18 @@ QString WriteLock::problem() const {
     return lock_ ? lock_->problem() : QString();
 }
 
-void writeOutput(const QString& path, const QByteArray& bytes, Console& console) {
+void writeOutput(const QString& path, const QByteArray& bytes, SettingsForm form,
+                 Console& console) {
     if (isStandardStream(path)) {
         console.out(bytes);
         return;
     }
     removeStaleTemporaryFiles(path);
-    saveFileBytes(path, bytes);
+    saveFileBytes(path, bytes, tailFor(form));
+}
+
+InPlaceTail tailFor(SettingsForm form) {
+    return form == SettingsForm::Profile ? InPlaceTail::Blanks : InPlaceTail::Cut;
 }
 
 QString escaped(const QString& text, qsizetype most) {

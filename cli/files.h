@@ -10,6 +10,7 @@
 #include "config_image.h"
 #include "profile.h"
 #include "profile_label.h"
+#include "settings_file.h"
 #include "settings_lock.h"
 
 #include <QByteArray>
@@ -24,15 +25,12 @@ bool isStandardStream(const QString& path);
 
 // A settings file as read: its image, its form, and for a profile the
 // vessel's name and notes.
-struct Document {
-    TConfigImage image{};
-    SettingsForm form = SettingsForm::Image;
-    ProfileLabel label;
-};
+using Document = SettingsDocument;
 
-// Reads FILE ("-": standard input; a pipe or /dev/stdin as well). Throws
-// std::runtime_error naming the file: missing, a folder, unreadable, or a
-// bad profile (ProfileError).
+// Reads FILE ("-": standard input; a pipe or /dev/stdin as well) by the
+// rule for files a user names. Throws std::runtime_error naming the file:
+// missing, a folder or a device, unreadable, no settings file
+// (FileError), or a bad profile (ProfileError).
 Document readDocument(const QString& path, Console& console);
 // The same from bytes already read; name is what messages call them.
 Document documentOfBytes(const QByteArray& bytes, const QString& name);
@@ -60,8 +58,11 @@ private:
 
 // Writes bytes to OUT ("-": standard output), replacing the file as the
 // window saves: what a killed earlier write left beside it is removed
-// first. The caller holds OUT's WriteLock.
-void writeOutput(const QString& path, const QByteArray& bytes, Console& console);
+// first. A profile rewritten in place stays whole text at every moment
+// (tailFor). The caller holds OUT's WriteLock.
+void writeOutput(const QString& path, const QByteArray& bytes, SettingsForm form, Console& console);
+// How a file of that form is cut when it is rewritten in place.
+InPlaceTail tailFor(SettingsForm form);
 
 // A text with its control characters escaped (\n, \r, \t, \u001b), so
 // that no file can drive the terminal; at most `most` characters, then "…".

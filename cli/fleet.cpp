@@ -263,8 +263,9 @@ public:
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
         removeStaleTemporaryFilesOf(folderPath, changed);
-        eachInParallel(changed.size(),
-                       [&](std::size_t i) { saveFileBytes(changed[i]->path, changed[i]->bytes); });
+        eachInParallel(changed.size(), [&](std::size_t i) {
+            saveFileBytes(changed[i]->path, changed[i]->bytes, InPlaceTail::Blanks);
+        });
 
         QString summary = QStringLiteral("%1 written, %2 unchanged")
                               .arg(changed.size())

@@ -36,7 +36,7 @@ public:
                 QStringLiteral("\"%1\" is no text profile: it does not begin with \"{\"")
                     .arg(path)
                     .toStdString());
-        writeOutput(out, bytesOf(document, SettingsForm::Image), call.console);
+        writeOutput(out, bytesOf(document, SettingsForm::Image), SettingsForm::Image, call.console);
         return Success;
     }
 };

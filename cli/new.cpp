@@ -41,7 +41,7 @@ public:
         Document document;
         document.image = normalisedAtStart(DefaultImage);
         const SettingsForm form = isStandardStream(out) ? SettingsForm::Image : formForNewFile(out);
-        writeOutput(out, bytesOf(document, form), call.console);
+        writeOutput(out, bytesOf(document, form), form, call.console);
         return Success;
     }
 };

@@ -136,7 +136,8 @@ public:
             targets.push_back(std::move(target));
         }
         for (const Target& target : targets)
-            writeOutput(target.out, bytesOf(target.document, target.form), call.console);
+            writeOutput(target.out, bytesOf(target.document, target.form), target.form,
+                        call.console);
         return Success;
     }
 };

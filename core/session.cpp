@@ -16,46 +16,34 @@
 #include <stdexcept>
 
 namespace {
-// The whole of a file that was just read once already.
-QByteArray fileContent(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    return file.readAll();
-}
-
 // The settings in the form given, with a profile's label.
 void writeSettings(const QString& path, const TConfigImage& image, SettingsForm form,
                    const ProfileLabel& label) {
-    if (form == SettingsForm::Profile)
-        saveFileBytes(path, writeProfile(image, label));
-    else
-        saveSettingsFile(path, image, form);
+    writeSettingsDocument(path, SettingsDocument{image, form, label});
 }
 } // namespace
 
 void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image) {
     removeStaleTemporaryFiles(source.path);
-    if (!source.named) {
+    if (source.rule == ContentRule::DefaultFile) {
         if (!loadSettings(source.path, image))
             image = DefaultImage;
         return;
     }
-    TConfigImage read = image;
-    const auto form = loadSettingsFile(source.path, read);
-    if (!form) {
+    // A folder of that name is no settings file yet, as for Veskal.Dat: the
+    // window opens on the defaults, and its close says why the file cannot
+    // be written there.
+    if (QFileInfo(source.path).isDir()) {
         image = DefaultImage;
         return;
     }
-    // A profile's name and notes go back into it at every save.
-    ProfileLabel label;
-    if (*form == SettingsForm::Profile)
-        label = readProfileContent(fileContent(source.path)).label;
-    image = read;
-    source.form = *form;
-    source.label = label;
+    if (const auto document = readSettingsDocument(source.path, ContentRule::NamedFile)) {
+        image = document->image;
+        source.form = document->form;
+        source.label = document->label;
+    } else {
+        image = DefaultImage;
+    }
 }
 
 namespace {

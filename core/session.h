@@ -3,6 +3,7 @@
 
 #include "config_image.h"
 #include "profile.h"
+#include "settings_file.h"
 #include "settings_source.h"
 
 #include <QString>
@@ -23,8 +24,9 @@ class SerialPortControl;
 // file that does not exist yet gives DefaultImage, in the form the source
 // has already. What a killed save left beside the file is removed first
 // (removeStaleTemporaryFiles). Throws, image and form untouched, when the
-// file exists but cannot be read (std::runtime_error) and, for a named file,
-// when it is a profile that cannot be read (ProfileError).
+// file exists but cannot be read (FileError) and, for a named file, when it
+// is a profile that cannot be read (ProfileError) or no settings file at
+// all (SettingsContentError).
 void loadSettingsOrDefault(SettingsSource& source, TConfigImage& image);
 
 // The image as it stands once the window was filled from it: filling the

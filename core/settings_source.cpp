@@ -12,12 +12,12 @@ QString defaultSettingsPath(const QString& exeDir) {
 
 SettingsSource settingsSource(const QString& exePath, const QString& namedFile) {
     SettingsSource source;
-    source.named = !namedFile.isEmpty();
-    source.path = source.named
-                      ? namedFile
-                      : defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'));
+    const bool named = !namedFile.isEmpty();
+    source.rule = named ? ContentRule::NamedFile : ContentRule::DefaultFile;
+    source.path = named ? namedFile
+                        : defaultSettingsPath(QFileInfo(exePath).absolutePath() + QLatin1Char('/'));
     // The default file is always an image; a named one that does not exist
     // yet is made in the form its name asks for.
-    source.form = source.named ? formForNewFile(source.path) : SettingsForm::Image;
+    source.form = named ? formForNewFile(source.path) : SettingsForm::Image;
     return source;
 }

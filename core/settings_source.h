@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "profile.h"
 #include "profile_label.h"
+#include "settings_file.h"
 
 #include <QString>
 
@@ -14,15 +14,15 @@
 QString defaultSettingsPath(const QString& exeDir);
 
 // Where a window's settings come from and go to, decided once at start-up:
-// the file; whether the user named it, which decides the rule its content
-// is read under (a named file is an image or a profile by its content, the
+// the file; the rule its content is read under (a file the user named is an
+// image or a profile by its content, and anything else is refused; the
 // default file is always an image); and, once it is loaded, the form it is
 // saved in, with a profile's vessel name and notes, which are written back
 // with it. The lock, the load, the close, the session's end and its
 // checkpoint all take it.
 struct SettingsSource {
     QString path;
-    bool named = false;
+    ContentRule rule = ContentRule::DefaultFile;
     SettingsForm form = SettingsForm::Image;
     ProfileLabel label = {};
 };

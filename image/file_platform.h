@@ -26,12 +26,27 @@ private:
 // Writes bytes over the existing file at path without ever emptying it: the
 // bytes are written over the old ones from offset 0 in one write, the file is
 // then cut to their length if it was longer, and flushed to the disk before
-// this returns. A failure anywhere leaves the first bytes.size() bytes old or
-// new, never a mix and never an empty file. Throws std::runtime_error
-// ("Cannot create file" when it cannot be opened, "Cannot write file" after).
-// Returns false, touching nothing, where the system offers no such write
-// (Windows: a folder that refuses new files refuses the save).
-bool writeFileInPlace(const QString& path, const QByteArray& bytes);
+// this returns. With padWithBlanks, a shorter text is followed by blanks up
+// to the old length in that same write, so that the file holds the old text
+// or the new one, never the new one followed by the old tail. A failure anywhere leaves the first
+// bytes.size() bytes old or new, never a mix and never an empty file. Throws std::runtime_error
+// FileError ("Cannot create file" when it cannot be opened, "Cannot write
+// file" after). Returns false, touching nothing, where the system offers no
+// such write (Windows: a folder that refuses new files refuses the save).
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, bool padWithBlanks);
+
+// What stands at a path, as far as reading a settings file cares.
+enum class FileKind { Missing, Regular, Folder, Pipe, Device, Other };
+FileKind kindOfFile(const QString& path);
+
+// 0 when the user may write the existing file at path, else the system's
+// reason as an errno value (EACCES, EROFS...).
+int writeAccessError(const QString& path);
+
+// Gives the open file fd the owner, group and permission bits of the file at
+// oldPath, as far as the system lets this user (a file rewritten through a
+// new temporary file keeps them). Nothing on Windows.
+void keepOwnerAndMode(int fd, const QString& oldPath);
 
 // Whether the file belongs to the user running the program (on Windows: any
 // file the user may remove).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_platform.h"
 
+#include "file_error.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -16,13 +18,14 @@
 #include <unistd.h>
 
 namespace {
-[[noreturn]] void fail(const char* what, const QString& path, const QString& reason) {
-    throw std::runtime_error(
-        QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason).toStdString());
+[[noreturn]] void fail(FileError::Step step, const QString& path, const QString& reason) {
+    throw FileError(step, path, reason);
 }
-[[noreturn]] void fail(const char* what, const QString& path, int error) {
-    fail(what, path, qt_error_string(error));
+[[noreturn]] void fail(FileError::Step step, const QString& path, int error) {
+    fail(step, path, FileError::systemReason(error));
 }
+constexpr auto Create = FileError::Step::Create;
+constexpr auto Write = FileError::Step::Write;
 
 // Closes the file on the way out of a failure.
 struct Descriptor {
@@ -62,7 +65,7 @@ FileSizeLimitAsError::~FileSizeLimitAsError() {
     }
 }
 
-bool writeFileInPlace(const QString& path, const QByteArray& bytes) {
+bool writeFileInPlace(const QString& path, const QByteArray& newBytes, bool padWithBlanks) {
     const QByteArray name = QFile::encodeName(path);
     // Read access, where there is some, lets a write that stops part-way put
     // the old bytes back. O_NONBLOCK: a pipe of that name must not hang the save.
@@ -71,20 +74,25 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes) {
     if (!readable && errno == EACCES)
         file.fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0)
-        fail("Cannot create file", path, errno);
+        fail(Create, path, errno);
     struct stat old {};
     if (::fstat(file.fd, &old) != 0)
-        fail("Cannot write file", path, errno);
+        fail(Write, path, errno);
     if (!S_ISREG(old.st_mode))
-        fail("Cannot create file", path, QStringLiteral("It is not a regular file"));
+        fail(Create, path, QStringLiteral("It is not a regular file"));
 
+    // Blanks up to the old length go out in the same write as the text.
+    QByteArray bytes = newBytes;
+    if (padWithBlanks && old.st_size > bytes.size())
+        bytes.append(QByteArray(static_cast<qsizetype>(old.st_size - bytes.size()), ' '));
     const auto size = static_cast<qint64>(bytes.size());
+    const auto newSize = static_cast<off_t>(newBytes.size());
     // The limit would cut the one write short and leave old and new bytes
     // mixed: refuse before anything is written.
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < static_cast<rlim_t>(size))
-        fail("Cannot write file", path, EFBIG);
+        fail(Write, path, EFBIG);
 
     QByteArray oldStart;
     if (readable) {
@@ -105,20 +113,54 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes) {
             const int error = n < 0 ? errno : EIO;
             if (done > 0)
                 restore(file.fd, oldStart, old.st_size, size);
-            fail("Cannot write file", path, error);
+            fail(Write, path, error);
         }
         done += n;
     }
-    if (old.st_size > size && ::ftruncate(file.fd, static_cast<off_t>(size)) != 0)
-        fail("Cannot write file", path, errno);
+    if (old.st_size > newSize && ::ftruncate(file.fd, newSize) != 0)
+        fail(Write, path, errno);
     if (::fdatasync(file.fd) != 0)
-        fail("Cannot write file", path, errno);
+        fail(Write, path, errno);
     const int fd = std::exchange(file.fd, -1);
     if (::close(fd) != 0)
-        fail("Cannot write file", path, errno);
+        fail(Write, path, errno);
     return true;
 }
 
 bool ownedByUser(const QFileInfo& file) {
     return file.ownerId() == ::geteuid();
+}
+
+FileKind kindOfFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
+    if (S_ISREG(status.st_mode))
+        return FileKind::Regular;
+    if (S_ISDIR(status.st_mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(status.st_mode))
+        return FileKind::Pipe;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return FileKind::Device;
+    return FileKind::Other;
+}
+
+int writeAccessError(const QString& path) {
+    // access() answers for the real user, the one the program runs for; it
+    // tells a read-only mount (EROFS) from a refused permission (EACCES).
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
+}
+
+void keepOwnerAndMode(int fd, const QString& oldPath) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(oldPath).constData(), &old) != 0)
+        return;
+    // Only root may give a file away; anyone may give it one of their own
+    // groups. What the system refuses stays as created.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    [[maybe_unused]] const int mode = ::fchmod(fd, old.st_mode & 07777);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile.h"
 
-#include "settings_file.h"
 #include "strict_json.h"
 
 #include <QFile>
@@ -32,10 +31,6 @@ QString notesKey() {
 }
 QString rawKey() {
     return QLatin1String(RawBytesKey);
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // One value as JSON text, strings escaped as QtCore escapes them.
@@ -290,52 +285,4 @@ ProfileContent readProfileContent(const QByteArray& text) {
 
 TConfigImage readProfile(const QByteArray& text) {
     return readProfileContent(text).image;
-}
-
-SettingsForm formOfContent(const QByteArray& bytes) {
-    if (bytes.size() == static_cast<qsizetype>(sizeof(TConfigImage)))
-        return SettingsForm::Image;
-    qsizetype i = bytes.startsWith(Bom) ? Bom.size() : 0;
-    while (i < bytes.size() && isBlank(bytes[i]))
-        ++i;
-    return i < bytes.size() && bytes[i] == '{' ? SettingsForm::Profile : SettingsForm::Image;
-}
-
-std::optional<SettingsForm> loadSettingsFile(const QString& path, TConfigImage& image) {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    if (formOfContent(bytes) == SettingsForm::Image) {
-        const qsizetype n = std::min(bytes.size(), static_cast<qsizetype>(image.size()));
-        std::copy(bytes.begin(), bytes.begin() + n, image.begin());
-        return SettingsForm::Image;
-    }
-    try {
-        image = readProfile(bytes);
-    } catch (const ProfileError& e) {
-        throw ProfileError(e.key, e.line, e.problem, path);
-    }
-    return SettingsForm::Profile;
-}
-
-void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form) {
-    if (form == SettingsForm::Profile)
-        saveFileBytes(path, writeProfile(image));
-    else
-        saveFileBytes(path, QByteArray(reinterpret_cast<const char*>(image.data()),
-                                       static_cast<qsizetype>(image.size())));
-}
-
-SettingsForm formForNewFile(const QString& path) {
-    return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ? SettingsForm::Profile
-                                                                      : SettingsForm::Image;
 }

@@ -52,21 +52,3 @@ QByteArray writeProfile(const TConfigImage& image, const ProfileLabel& label = {
 ProfileContent readProfileContent(const QByteArray& text);
 // The image alone, for callers that have no use for the label.
 TConfigImage readProfile(const QByteArray& text);
-
-// The two forms of a settings file, told apart by content: exactly 97
-// bytes is an image; otherwise a first character `{` (after an optional
-// byte-order mark and blanks) is a profile; anything else is an image.
-enum class SettingsForm { Image, Profile };
-SettingsForm formOfContent(const QByteArray& bytes);
-
-// nullopt, image untouched, when there is no file (as loadSettings). An
-// image fills at most 97 bytes of image, a short one only its own; a
-// profile replaces all of image. Throws std::runtime_error when the file
-// cannot be read and ProfileError (naming the file) for a bad profile.
-std::optional<SettingsForm> loadSettingsFile(const QString& path, TConfigImage& image);
-// Replaces the file with image in the form given, atomically, as the
-// window's own save does.
-void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form);
-// The form a file that does not exist yet is created in: a profile when its
-// name ends in ".json", an image otherwise.
-SettingsForm formForNewFile(const QString& path);

@@ -2,9 +2,16 @@
 #pragma once
 
 #include "config_image.h"
+#include "file_error.h"
+#include "profile.h"
+#include "profile_label.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
+
+class QIODevice;
 
 // The settings file holds the raw image, nothing else, beside the executable.
 inline constexpr const char* SettingsFileName = "Veskal.Dat";
@@ -12,26 +19,97 @@ inline constexpr const char* SettingsFileName = "Veskal.Dat";
 // exeDir + "Veskal.Dat"; exeDir ends in the path separator.
 QString settingsPath(const QString& exeDir);
 
-// Fills image from the file if one exists (at most 97 bytes; a short file
-// fills only its own bytes) and returns true; returns false, image untouched,
-// when there is no file (a directory of that name counts as none).
-// Throws std::runtime_error when the file exists but cannot be read.
-bool loadSettings(const QString& path, TConfigImage& image);
+// The two forms of a settings file: the raw 97-byte image, or the text
+// profile.
+enum class SettingsForm { Image, Profile };
+
+// How odd content is read.
+// DefaultFile: the file beside the executable. Always an image: its first
+// bytes fill the image, at most 97 of them; a short file fills only its own
+// bytes and leaves the rest zero. A folder (anything but a plain file) of
+// that name counts as no file.
+// NamedFile: a file the user named. Exactly 97 bytes is an image; text
+// beginning with "{" (after a byte-order mark and blanks) is a profile, in
+// UTF-8 or in UTF-16 with its byte-order mark. Anything else is refused
+// with its reason, as are a folder, a device and a file larger than
+// NamedFileSizeLimit.
+enum class ContentRule { DefaultFile, NamedFile };
+
+// The most bytes a named file may hold: no profile comes near it, and a
+// larger file is refused before it is parsed.
+inline constexpr qint64 NamedFileSizeLimit = 1024 * 1024;
+
+// A settings file as it was read, or as it is to be written: the image, the
+// form it is kept in, and a profile's vessel name and notes (none for an
+// image).
+struct SettingsDocument {
+    TConfigImage image{};
+    SettingsForm form = SettingsForm::Image;
+    ProfileLabel label;
+};
+
+// Reads the settings file at path under rule. nullopt when there is no file
+// there: nothing of that name (either rule), or anything but a plain file
+// (DefaultFile only).
+// A pipe or /dev/stdin is read to its end. Throws FileError when the file
+// cannot be opened or read, SettingsContentError when its content is
+// refused, and ProfileError, naming the file, for a bad profile.
+std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule);
+
+// The same for bytes already read (standard input); name stands for the file
+// in messages.
+SettingsDocument settingsDocumentFromBytes(const QByteArray& bytes, ContentRule rule,
+                                           const QString& name);
+
+// Reads device to its end, at most NamedFileSizeLimit + 1 bytes, for
+// settingsDocumentFromBytes. Throws FileError naming name when it fails.
+QByteArray readNamedBytes(QIODevice& device, const QString& name);
+
+// The bytes of document in its form: 97 bytes, or the profile's text.
+QByteArray settingsBytes(const SettingsDocument& document);
+
+// Replaces the file at path with document in its form, as saveFileBytes
+// does.
+void writeSettingsDocument(const QString& path, const SettingsDocument& document);
+
+// The form a file that does not exist yet is created in: a profile when its
+// name ends in ".json", an image otherwise.
+SettingsForm formForNewFile(const QString& path);
+
+// How a rewrite in place may leave the file while it is cut to a shorter
+// length.
+enum class InPlaceTail {
+    Cut,   // cut right after the one write: for an image
+    Blanks // padded with blanks up to the old length in the same write, then
+           // cut, so that a profile stays whole text at every moment
+};
 
 // Replaces the file at path with exactly these bytes. They go to a temporary
-// file in the same folder first, so a failed write keeps the old file whole.
-// Where the folder refuses new files but the existing file may be written,
-// the file is written over in place instead (on Unix), never emptied on the
-// way: a failure leaves its first bytes old or new. A file-size limit makes
-// the save fail instead of ending the program. Throws std::runtime_error on failure, its text
-// "Cannot create file \"<path>\". <reason>" or "Cannot write file ...".
-void saveFileBytes(const QString& path, const QByteArray& bytes);
-
-// Replaces the file with the 97 bytes of image, as saveFileBytes does.
-void saveSettings(const QString& path, const TConfigImage& image);
+// file in the same folder first, so a failed write keeps the old file whole;
+// the new file keeps the old one's owner, group and mode wherever the system
+// allows. Where the folder refuses new files but the existing file may be
+// written, the file is written over in place instead (on Unix), never
+// emptied on the way: a failure leaves its first bytes old or new. A
+// file-size limit makes the save fail instead of ending the program. Throws
+// FileError: "Cannot create file" or "Cannot write file", with the system's
+// reason.
+void saveFileBytes(const QString& path, const QByteArray& bytes,
+                   InPlaceTail tail = InPlaceTail::Cut);
 
 // Removes what a save ended between the naming and the renaming of its
 // temporary file leaves beside the file at path: files named like
 // "Veskal.Dat.AbCdEf" (the name, a dot, six letters), owned by the user.
 // Nothing else, and never the file itself; what cannot be removed stays.
 void removeStaleTemporaryFiles(const QString& path);
+
+// Older entry points, kept while callers move to the document reader and
+// writer above.
+
+// readSettingsDocument(path, DefaultFile) into image: true when a file was
+// read (a short one fills only its own bytes of image), false, image
+// untouched, when there is none.
+bool loadSettings(const QString& path, TConfigImage& image);
+// writeSettingsDocument of an image.
+void saveSettings(const QString& path, const TConfigImage& image);
+// writeSettingsDocument of image in form.
+void saveSettingsFile(const QString& path, const TConfigImage& image, SettingsForm form);

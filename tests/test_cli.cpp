@@ -346,7 +346,11 @@ private slots:
         TConfigImage image{};
         std::copy_n(file.begin(), std::min<qsizetype>(file.size(), 97), image.begin());
         const QString name = asProfile ? QStringLiteral("sent.json") : QStringLiteral("sent.dat");
-        writeFile(name, asProfile ? writeProfile(image) : file);
+        // The window reads Veskal.Dat's bytes as an image; a named file must
+        // be that image exactly, or its profile.
+        writeFile(name, asProfile ? writeProfile(image)
+                                  : QByteArray(reinterpret_cast<const char*>(image.data()),
+                                               static_cast<qsizetype>(image.size())));
         const Run got =
             runOk({QStringLiteral("send"), name, QStringLiteral("--port"), radio.devicePath()});
         QCOMPARE(got.status, 0);

@@ -114,7 +114,7 @@ private slots:
             QTest::newRow(name) << arguments << status << error;
         };
         row("a folder as FILE", {"show", "fleet"}, 1,
-            "veskal-cli: \"fleet\" is a folder, not a settings file\n");
+            "veskal-cli: Cannot open file \"fleet\". It is a folder\n");
         row("a missing file", {"get", "none.json", "mmsi"}, 1,
             "veskal-cli: Cannot open file \"none.json\". There is no such file\n");
         row("get of an unknown key", {"get", "boat.json", "bnad"}, 1,
@@ -433,7 +433,9 @@ private slots:
         const auto row = [](const char* name, const QByteArray& sheet, const QString& error) {
             QTest::newRow(name) << sheet << error;
         };
-        row("not UTF-8", "name,notes\nb\xe9b\xe9,x\n",
+        row("not UTF-8",
+            "name,notes\nb\xe9"
+            "b\xe9,x\n",
             "sheet.csv is not UTF-8 text: save it as CSV UTF-8");
         row("no name column", "mmsi\n211234560\n",
             "sheet.csv, line 1: the header has no \"name\" column");

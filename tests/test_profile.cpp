@@ -5,6 +5,7 @@
 
 #include "field_rules.h"
 #include "profile.h"
+#include "settings_file.h"
 #include "strict_json.h"
 
 #include <QFile>
@@ -527,22 +528,6 @@ private slots:
                  "File \"\\u001B]0;boat.json\", line 4, key \"mmsi\": is odd");
     }
 
-    void formOfContent_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("profile");
-        QTest::newRow("97 bytes starting with {") << "{" + QByteArray(96, ' ') << false;
-        QTest::newRow("profile") << QByteArray("{}") << true;
-        QTest::newRow("byte-order mark and blanks") << QByteArray("\xEF\xBB\xBF \r\n\t{") << true;
-        QTest::newRow("short image") << QByteArray::fromHex("AAAAAAAAA0") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("text, not an object") << QByteArray("[]") << false;
-    }
-    void formOfContent() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, profile);
-        QCOMPARE(::formOfContent(bytes) == SettingsForm::Profile, profile);
-    }
-
     void settingsFilesOnDisk() {
         QTemporaryDir dir;
         const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -550,28 +535,33 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         };
-        TConfigImage image{};
-        QCOMPARE(loadSettingsFile(dir.filePath("none.json"), image), std::nullopt);
-        QCOMPARE(image, TConfigImage{});
+        const auto read = [&](const QString& name) {
+            return readSettingsDocument(dir.filePath(name), ContentRule::NamedFile);
+        };
+        QVERIFY(!read("none.json"));
 
         write("boat.json", "\xEF\xBB\xBF" + OrdinaryProfile);
-        QCOMPARE(loadSettingsFile(dir.filePath("boat.json"), image), SettingsForm::Profile);
-        QCOMPARE(image, ordinaryBoat());
+        const auto boat = read("boat.json");
+        QVERIFY(boat);
+        QCOMPARE(boat->form, SettingsForm::Profile);
+        QCOMPARE(boat->image, ordinaryBoat());
 
-        // Named like a profile, read as the image it holds: the content decides.
+        // A short or long file the user names is no settings file: refused,
+        // never taken for image bytes.
         write("short.json", QByteArray::fromHex("0011223344"));
-        TConfigImage shortImage{};
-        QCOMPARE(loadSettingsFile(dir.filePath("short.json"), shortImage), SettingsForm::Image);
-        QCOMPARE(bytesOf(shortImage), QByteArray::fromHex("0011223344") + QByteArray(92, 0));
-
         write("long.dat", bytesOf(ordinaryBoat()) + QByteArray(103, '\x7F'));
-        QCOMPARE(loadSettingsFile(dir.filePath("long.dat"), image), SettingsForm::Image);
-        QCOMPARE(image, ordinaryBoat());
+        for (const char* name : {"short.json", "long.dat"}) {
+            try {
+                read(name);
+                QFAIL("a file of the wrong size was read as an image");
+            } catch (const SettingsContentError& e) {
+                QCOMPARE(e.path, dir.filePath(name));
+            }
+        }
 
         write("bad.dat", QByteArray(OrdinaryProfile).replace("\"band\"", "\"bnad\""));
-        TConfigImage kept = DefaultImage;
         try {
-            loadSettingsFile(dir.filePath("bad.dat"), kept);
+            read("bad.dat");
             QFAIL("the bad profile was read");
         } catch (const ProfileError& e) {
             QCOMPARE(e.file, dir.filePath("bad.dat"));
@@ -580,7 +570,6 @@ private slots:
                                     "(did you mean \"band\"?)")
                          .arg(dir.filePath("bad.dat")));
         }
-        QCOMPARE(kept, DefaultImage);
 
         saveSettingsFile(dir.filePath("out.json"), ordinaryBoat(), SettingsForm::Profile);
         saveSettingsFile(dir.filePath("out.dat"), ordinaryBoat(), SettingsForm::Image);

@@ -63,7 +63,7 @@ private slots:
         QTemporaryDir dir;
         SettingsSource source = settingsSource(dir.filePath(QStringLiteral("Veskal")), {});
         QCOMPARE(source.path, dir.filePath(QStringLiteral("Veskal.Dat")));
-        QVERIFY(!source.named);
+        QCOMPARE(source.rule, ContentRule::DefaultFile);
         TConfigImage image{};
         ::loadSettingsOrDefault(source, image);
         QCOMPARE(image, DefaultImage);
@@ -81,7 +81,7 @@ private slots:
 
         const QString named = dir.filePath(QStringLiteral("boat.json"));
         SettingsSource profile = settingsSource(dir.filePath(QStringLiteral("Veskal")), named);
-        QVERIFY(profile.named);
+        QCOMPARE(profile.rule, ContentRule::NamedFile);
         QCOMPARE(profile.path, named);
         QCOMPARE(profile.form, SettingsForm::Profile);
         ::loadSettingsOrDefault(profile, image);

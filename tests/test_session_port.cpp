@@ -152,7 +152,7 @@ private slots:
         QString failure;
         QString copyNamed; // as the failure carries it apart
         try {
-            closePortAndSave(port, SettingsSource{path, true, form}, numbered(),
+            closePortAndSave(port, SettingsSource{path, ContentRule::NamedFile, form}, numbered(),
                              PortCloseFailure::StopsTheSave);
         } catch (const SavedElsewhere& e) {
             failure = QString::fromUtf8(e.what());
@@ -177,9 +177,10 @@ private slots:
                  qPrintable(failure));
         QCOMPARE(failure.count(shown), 1);
         QCOMPARE(copyNamed, copy);
-        TConfigImage back{};
-        QCOMPARE(loadSettingsFile(copy, back), std::optional<SettingsForm>(form));
-        QCOMPARE(bytesOf(back), bytesOf(numbered()));
+        const auto back = readSettingsDocument(copy, ContentRule::NamedFile);
+        QVERIFY(back);
+        QCOMPARE(back->form, form);
+        QCOMPARE(bytesOf(back->image), bytesOf(numbered()));
         if (form == SettingsForm::Image)
             QCOMPARE(fileBytes(copy), bytesOf(numbered()));
         QDir(copyFolder).removeRecursively();

@@ -47,7 +47,7 @@ private slots:
         // The default file of a run: the executable's folder plays no part.
         const SettingsSource source = settingsSource(QStringLiteral("/usr/bin/veskal"), {});
         QCOMPARE(source.path, home_.path() + expected);
-        QVERIFY(!source.named);
+        QCOMPARE(source.rule, ContentRule::DefaultFile);
     }
 
     // The first close makes ~/.config and ~/.config/veskal for the user

@@ -6,6 +6,7 @@
 
 #include "form_driver.h"
 #include "profile.h"
+#include "settings_file.h"
 
 #include <QDir>
 #include <QRadioButton>
@@ -123,11 +124,27 @@ private slots:
         nothingBesideTheExecutable();
     }
 
-    // A profile with a typo: the box names the key and its line, the
-    // window never opens and nothing is written, the file least of all.
-    void unreadableProfileEndsTheStart() {
-        QByteArray text = writeProfile(boat());
-        text.replace("\"band\"", "\"bnad\"");
+    // A profile with a typo, or a file that is no settings file at all: the
+    // box says why, the window never opens and nothing is written, the file
+    // least of all.
+    void unreadableFileEndsTheStart_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message"); // %1: the file
+        QTest::newRow("profile with a typo")
+            << QByteArray(writeProfile(boat())).replace("\"band\"", "\"bnad\"")
+            << "File \"%1\", line 6, key \"bnad\": is not a key of a profile (did you mean "
+               "\"band\"?)";
+        QTest::newRow("spreadsheet")
+            << QByteArray("name,mmsi\r\naurora,211234560\r\n")
+            << "Cannot read file \"%1\". It is 29 bytes, neither an image of 97 bytes nor a "
+               "profile (a profile begins with \"{\")";
+        QTest::newRow("comment before the profile")
+            << "// aurora\n" + writeProfile(boat())
+            << "File \"%1\", line 1: JSON has no comments: use the profile's notes.";
+    }
+    void unreadableFileEndsTheStart() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
         writeFile(path("boat.json"), text);
         BoxCatcher boxes;
         auto form = startWith(exeFolder, path("boat.json"));
@@ -135,10 +152,7 @@ private slots:
         QVERIFY(!form->started());
         QCOMPARE(boxes.seen[0].title, ProgramTitle);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(boxes.seen[0].text,
-                 QStringLiteral("File \"%1\", line 6, key \"bnad\": is not a key of a profile "
-                                "(did you mean \"band\"?)")
-                     .arg(path("boat.json")));
+        QCOMPARE(boxes.seen[0].text, message.arg(path("boat.json")));
         form.reset();
         QCOMPARE(fileBytes(path("boat.json")), text);
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"boat.json"});
@@ -160,7 +174,8 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(QDir(elsewhere.path()).rmdir(QStringLiteral("boat.json")));
         QVERIFY(form->close());
-        QCOMPARE(formOfContent(fileBytes(path("boat.json"))), SettingsForm::Profile);
+        QCOMPARE(readSettingsDocument(path("boat.json"), ContentRule::NamedFile)->form,
+                 SettingsForm::Profile);
         nothingBesideTheExecutable();
     }
 };
