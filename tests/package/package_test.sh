@@ -28,6 +28,11 @@ source_dir=$1 pty_radio=$2 built_cli=$3 window_png=$4 out=$5
 test_label=package
 source "$source_dir/tests/e2e/lib.sh"
 
+# Two more builds of the whole program and two Debian roots take far longer
+# than the rest of the suite together: the test runs when asked for.
+[ "${VESKAL_PACKAGE_TEST:-}" = 1 ] ||
+    skip "the Debian package test runs with VESKAL_PACKAGE_TEST=1 (it builds both packages and installs them into fresh Debian roots)"
+
 [ "$(id -u)" -eq 0 ] ||
     skip "needs root to make a Debian root with debootstrap and install the packages into it"
 if [ -z "${VESKAL_PACKAGE_NAMESPACE:-}" ]; then
