@@ -222,41 +222,23 @@ private:
                                   : depth == 2 ? holder + QLatin1Char('.') + key
                                                : context;
             members.emplaceBack(key, value(where, key, depth + 1));
-            const int valueLine = line_;
-            skipBlanks();
-            if (p_ != end_ && *p_ == ',') {
-                const int commaLine = line_;
-                ++p_;
-                skipBlanks();
-                if (p_ != end_ && *p_ == '}')
-                    fail({}, commaLine,
-                         QStringLiteral("a comma must not follow the last member: remove it"));
+            if (anotherFollows('{', '}', openLine, QStringLiteral("member"),
+                               QStringLiteral("a comma (,) or } must follow the value of %1")
+                                   .arg(quotedText(key))))
                 continue;
+            // The top object's members go to the caller as they are:
+            // building a QJsonObject member by member would cost more than
+            // all the rest of the reading.
+            if (depth == 1) {
+                top_ = std::move(members);
+                return QJsonObject();
             }
-            if (p_ != end_ && *p_ == '}') {
-                ++p_;
-                // The top object's members go to the caller as they are:
-                // building a QJsonObject member by member would cost more
-                // than all the rest of the reading.
-                if (depth == 1) {
-                    top_ = std::move(members);
-                    return QJsonObject();
-                }
-                // A repeated key keeps its last value here; the caller finds
-                // repeats among the places.
-                QJsonObject object;
-                for (const auto& [name, value] : members)
-                    object.insert(name, value);
-                return object;
-            }
-            if (p_ == end_)
-                fail({}, line_,
-                     QStringLiteral("the text ends before the } that closes the { on line %1")
-                         .arg(openLine));
-            notComment();
-            fail({}, valueLine,
-                 QStringLiteral("a comma (,) or } must follow the value of %1")
-                     .arg(quotedText(key)));
+            // A repeated key keeps its last value here; the caller finds
+            // repeats among the places.
+            QJsonObject object;
+            for (const auto& [name, value] : members)
+                object.insert(name, value);
+            return object;
         }
     }
 
@@ -272,28 +254,40 @@ private:
         }
         for (;;) {
             items.append(value(context, {}, depth + 1));
-            const int valueLine = line_;
-            skipBlanks();
-            if (p_ != end_ && *p_ == ',') {
-                const int commaLine = line_;
-                ++p_;
-                skipBlanks();
-                if (p_ != end_ && *p_ == ']')
-                    fail({}, commaLine,
-                         QStringLiteral("a comma must not follow the last item: remove it"));
-                continue;
-            }
-            if (p_ != end_ && *p_ == ']') {
-                ++p_;
+            if (!anotherFollows('[', ']', openLine, QStringLiteral("item"),
+                                QStringLiteral("a comma (,) or ] must follow the item")))
                 return items;
-            }
-            if (p_ == end_)
-                fail({}, line_,
-                     QStringLiteral("the text ends before the ] that closes the [ on line %1")
-                         .arg(openLine));
-            notComment();
-            fail({}, valueLine, QStringLiteral("a comma (,) or ] must follow the item"));
         }
+    }
+
+    // What follows a member of an object or an item of an array: a comma,
+    // after which another must come (true), or the closing bracket, which
+    // is passed (false). Anything else is a fault of the text; a comma
+    // before the closing bracket is named as such.
+    bool anotherFollows(char open, char close, int openLine, const QString& kind,
+                        const QString& neither) {
+        const int valueLine = line_;
+        skipBlanks();
+        if (p_ != end_ && *p_ == ',') {
+            const int commaLine = line_;
+            ++p_;
+            skipBlanks();
+            if (p_ != end_ && *p_ == close)
+                fail({}, commaLine,
+                     QStringLiteral("a comma must not follow the last %1: remove it").arg(kind));
+            return true;
+        }
+        if (p_ != end_ && *p_ == close) {
+            ++p_;
+            return false;
+        }
+        if (p_ == end_)
+            fail({}, line_,
+                 QStringLiteral("the text ends before the %1 that closes the %2 on line %3")
+                     .arg(QString(QLatin1Char(close)), QString(QLatin1Char(open)))
+                     .arg(openLine));
+        notComment();
+        fail({}, valueLine, neither);
     }
 
     // A string at p_ (its opening quote), unescaped. Keys and values differ

@@ -7,6 +7,7 @@
 #include "config_image.h"
 #include "main_window.h"
 #include "settings_file.h"
+#include "test_files.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -40,13 +41,6 @@ inline QByteArray bytesAt(const TConfigImage& image, std::size_t at, std::size_t
 
 inline QByteArray entryBytes(int entry) {
     return bytesAt(ConfigImage, entryOffset(entry), 4);
-}
-
-inline QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // Clicks a button where its indicator is, at the left and half-way down.

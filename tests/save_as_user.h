@@ -6,6 +6,7 @@
 // in a child process.
 
 #include "config_image.h"
+#include "test_files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -74,20 +75,32 @@ inline pid_t forkSaver(const QString& path, const std::function<void()>& save, r
     }
 }
 
-inline SaveResult saveAsUser(const QString& path, const std::function<void()>& save,
-                             rlim_t sizeLimit = RLIM_INFINITY) {
+struct ChildEnd {
+    int status = 0;     // as waitpid gives it
+    QByteArray message; // what the child wrote to its message descriptor
+};
+
+// Runs a child that start forks, giving it the write end of a pipe for its
+// message; reads that message until the child has ended, and waits for it.
+inline ChildEnd childMessageAndEnd(const std::function<pid_t(int messageFd)>& start) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         qFatal("pipe: %s", strerror(errno));
-    const pid_t child = forkSaver(path, save, sizeLimit, pipeFds[1]);
+    const pid_t child = start(pipeFds[1]);
     close(pipeFds[1]);
-    QByteArray message;
+    ChildEnd end;
     char chunk[256];
     for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-        message.append(chunk, n);
+        end.message.append(chunk, n);
     close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child, &end.status, 0);
+    return end;
+}
+
+inline SaveResult saveAsUser(const QString& path, const std::function<void()>& save,
+                             rlim_t sizeLimit = RLIM_INFINITY) {
+    const auto [status, message] = childMessageAndEnd(
+        [&](int messageFd) { return forkSaver(path, save, sizeLimit, messageFd); });
     SaveResult result;
     if (WIFSIGNALED(status)) {
         result.failure = QStringLiteral("the save ended the program: %1")
@@ -120,20 +133,4 @@ inline void setOwnerAndMode(const QString& path, const User& user, mode_t mode) 
     const QByteArray name = QFile::encodeName(path);
     QVERIFY2(chown(name.constData(), user.uid, user.gid) == 0, strerror(errno));
     QVERIFY2(chmod(name.constData(), mode) == 0, strerror(errno));
-}
-
-inline QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void writeFileBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-inline QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()),
-                      static_cast<qsizetype>(image.size()));
 }

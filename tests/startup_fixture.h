@@ -9,22 +9,12 @@
 
 #include "config_image.h"
 #include "main_window.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QObject>
 
 #include <memory>
-
-inline QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 inline QByteArray imageBytes() {
     return QByteArray(reinterpret_cast<const char*>(ConfigImage.data()), 97);

@@ -11,6 +11,7 @@
 #include "profile_fields.h"
 #include "pty_peer.h"
 #include "serial_link.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -33,10 +34,6 @@ struct Run {
     QByteArray output;
     QString error;
 };
-
-QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), 97);
-}
 
 // The odd start-up case: band 12, private channel 5, mode 2, both options
 // on, power 07 in entries 0-4 and 09 beyond; a damaged MMSI, an unset
@@ -78,25 +75,13 @@ class TestCli : public QObject {
 
     // A file of the folder, which the user the program runs as owns.
     void writeFile(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-        file.close();
+        writeFileBytes(path(name), bytes);
         if (geteuid() == 0)
             QCOMPARE(::chown(QFile::encodeName(path(name)).constData(), Nobody, Nobody), 0);
     }
 
     // Every file of the folder with its bytes.
-    std::map<QString, QByteArray> contents() const {
-        std::map<QString, QByteArray> files;
-        for (QDirIterator it(folder->path(), QDir::Files | QDir::Hidden,
-                             QDirIterator::Subdirectories);
-             it.hasNext();) {
-            const QString file = it.next();
-            files[file] = fileBytes(file);
-        }
-        return files;
-    }
+    std::map<QString, QByteArray> contents() const { return filesIn(folder->path()); }
 
     // As nobody where the tests run as root: a user with no rights of its own.
     Run run(const QStringList& arguments) const {

@@ -12,6 +12,7 @@
 #include "profile_fields.h"
 #include "session.h"
 #include "settings_lock.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,10 +32,6 @@ struct Result {
     QString error;
 };
 
-QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), 97);
-}
-
 // Damaged bytes the window shows in its own way: a hex letter in the MMSI,
 // an unset and a damaged channel, a band above the list, powers of 7 and 9.
 TConfigImage damagedImage() {
@@ -49,11 +46,6 @@ TConfigImage damagedImage() {
     image[entryOffset(6)] = 0x1C;
     return image;
 }
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestCliCommands : public QObject {
@@ -63,21 +55,10 @@ class TestCliCommands : public QObject {
     QString path(const QString& name) const { return folder->filePath(name); }
 
     void writeFile(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
+        writeFileBytes(path(name), bytes);
     }
 
-    std::map<QString, QByteArray> contents() const {
-        std::map<QString, QByteArray> files;
-        for (QDirIterator it(folder->path(), QDir::Files | QDir::Hidden,
-                             QDirIterator::Subdirectories);
-             it.hasNext();) {
-            const QString file = it.next();
-            files[file] = readBytes(file);
-        }
-        return files;
-    }
+    std::map<QString, QByteArray> contents() const { return filesIn(folder->path()); }
 
     static Result run(const QStringList& arguments, const QByteArray& input = {},
                       bool terminal = false, const QString& outputFailure = {}) {
@@ -197,7 +178,7 @@ private slots:
         QCOMPARE(got.error, QString());
         QCOMPARE(got.status, 0);
         for (const char* file : {"boat.dat", "boat.json", "fleet/b.json"}) {
-            const QByteArray bytes = readBytes(path(QLatin1String(file)));
+            const QByteArray bytes = fileBytes(path(QLatin1String(file)));
             QCOMPARE(bytes.startsWith('{'), QByteArray(file).endsWith(".json"));
             QCOMPARE(run({"get", file, "channel.5", "power.5"}).output,
                      QByteArray("157000\nHigh\n"));
@@ -206,7 +187,7 @@ private slots:
         TConfigImage expected = damagedImage();
         QVERIFY(!applyFieldValue(expected, QStringLiteral("channel.5"), QStringLiteral("157000")));
         QVERIFY(!applyFieldValue(expected, QStringLiteral("power.5"), QStringLiteral("High")));
-        QCOMPARE(readBytes(path(QStringLiteral("boat.dat"))), bytesOf(expected));
+        QCOMPARE(fileBytes(path(QStringLiteral("boat.dat"))), bytesOf(expected));
     }
 
     // A profile's name and notes survive every rewrite, show prints them
@@ -220,7 +201,7 @@ private slots:
         QCOMPARE(run({"set", "aurora.json", "mmsi=211234560", "-o", "copy.json"}).status, 0);
         QCOMPARE(run({"export", "copy.json", "-o", "again.json"}).status, 0);
         for (const char* file : {"aurora.json", "copy.json", "again.json"})
-            QCOMPARE(readProfileContent(readBytes(path(QLatin1String(file)))).label.name,
+            QCOMPARE(readProfileContent(fileBytes(path(QLatin1String(file)))).label.name,
                      label.name);
         const Result shown = run({"show", "aurora.json"});
         QVERIFY(shown.output.startsWith("name             Aurora\n"
@@ -232,7 +213,7 @@ private slots:
         QCOMPARE(run({"get", "aurora.json", "name", "notes"}).output, QByteArray("Aurora II\n\n"));
 
         QCOMPARE(run({"import", "copy.json", "-o", "copy.dat"}).status, 0);
-        QCOMPARE(readBytes(path(QStringLiteral("copy.dat"))).size(), 97);
+        QCOMPARE(fileBytes(path(QStringLiteral("copy.dat"))).size(), 97);
         QVERIFY(readProfileContent(run({"export", "copy.dat"}).output).label.isEmpty());
         QVERIFY(!run({"show", "boat.dat"}).output.contains("name "));
     }
@@ -249,7 +230,7 @@ private slots:
         TConfigImage expected = damagedImage();
         QVERIFY(
             !applyFieldValue(expected, QStringLiteral("atis-mmsi"), QStringLiteral("921123456")));
-        QCOMPARE(readBytes(path(QStringLiteral("copy.dat"))), bytesOf(expected));
+        QCOMPARE(fileBytes(path(QStringLiteral("copy.dat"))), bytesOf(expected));
 
         // An image read from standard input and written to standard output.
         const Result image = run({"set", "-", "band=UK"}, bytesOf(damagedImage()));
@@ -336,14 +317,14 @@ private slots:
     void newWritesTheDefaultSettings() {
         QCOMPARE(run({"new", "a.json"}).status, 0);
         QCOMPARE(run({"new", "a.dat"}).status, 0);
-        QVERIFY(readBytes(path(QStringLiteral("a.json"))).startsWith("{\n"));
-        QCOMPARE(readBytes(path(QStringLiteral("a.dat"))).size(), 97);
+        QVERIFY(fileBytes(path(QStringLiteral("a.json"))).startsWith("{\n"));
+        QCOMPARE(fileBytes(path(QStringLiteral("a.dat"))).size(), 97);
         QCOMPARE(run({"diff", "a.json", "a.dat"}).status, 0);
         QCOMPARE(run({"import", "a.json", "-o", "-"}).output,
-                 readBytes(path(QStringLiteral("a.dat"))));
+                 fileBytes(path(QStringLiteral("a.dat"))));
         QCOMPARE(run({"new", "--force", "boat.dat"}).status, 0);
-        QCOMPARE(readBytes(path(QStringLiteral("boat.dat"))),
-                 readBytes(path(QStringLiteral("a.dat"))));
+        QCOMPARE(fileBytes(path(QStringLiteral("boat.dat"))),
+                 fileBytes(path(QStringLiteral("a.dat"))));
     }
 
     // A write first removes what a killed earlier write of the same file
@@ -410,10 +391,10 @@ private slots:
 
         // The base changes channel 7, which aurora sets itself.
         QCOMPARE(run({"set", "base.json", "channel.7=156025"}).status, 0);
-        const QByteArray aurora = readBytes(path(QStringLiteral("fleet/aurora.json")));
+        const QByteArray aurora = fileBytes(path(QStringLiteral("fleet/aurora.json")));
         got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
         QCOMPARE(got.output, QByteArray("1 written, 1 unchanged; no row for old.json (kept)\n"));
-        QCOMPARE(readBytes(path(QStringLiteral("fleet/aurora.json"))), aurora);
+        QCOMPARE(fileBytes(path(QStringLiteral("fleet/aurora.json"))), aurora);
         QCOMPARE(run({"get", "fleet/boreas.json", "channel.7"}).output, QByteArray("156025\n"));
 
         // Semicolons, as spreadsheets write them where the comma is the

@@ -7,6 +7,7 @@
 #include "profile.h"
 #include "settings_file.h"
 #include "strict_json.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -30,11 +31,6 @@ TConfigImage patched(TConfigImage image, std::size_t at,
     for (std::uint8_t b : bytes)
         image[at++] = b;
     return image;
-}
-
-QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()),
-                      static_cast<qsizetype>(image.size()));
 }
 
 // The keys under "raw-bytes" in a written profile, in order.

@@ -5,6 +5,7 @@
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,6 @@ Q_DECLARE_METATYPE(PortCloseFailure)
 Q_DECLARE_METATYPE(SettingsForm)
 
 namespace {
-QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), 97);
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TConfigImage numbered() {
     TConfigImage image;
     for (std::size_t i = 0; i < image.size(); ++i)

@@ -6,6 +6,7 @@
 #include "config_image.h"
 #include "profile.h"
 #include "settings_file.h"
+#include "test_files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,11 +16,6 @@
 #include <QTest>
 
 namespace {
-QByteArray bytesOf(const TConfigImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()),
-                      static_cast<qsizetype>(image.size()));
-}
-
 TConfigImage boat() {
     TConfigImage image = DefaultImage;
     image[offs::DscAtisMode] = 3;

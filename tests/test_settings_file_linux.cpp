@@ -157,11 +157,11 @@ private slots:
     void readOnlyMountGivesItsReason() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        int pipeFds[2];
-        QVERIFY(pipe(pipeFds) == 0);
         const QString path = dir.filePath("Veskal.Dat");
-        const pid_t child = fork();
-        if (child == 0) {
+        const auto [status, message] = childMessageAndEnd([&](int messageFd) {
+            const pid_t child = fork();
+            if (child != 0)
+                return child;
             const QByteArray folder = QFile::encodeName(dir.path());
             // A mount namespace of its own: the mount is gone with the child.
             if (unshare(CLONE_NEWNS) != 0 ||
@@ -178,18 +178,10 @@ private slots:
                 saveSettings(path, newImage());
                 _exit(4);
             } catch (const std::exception& e) {
-                const auto written = write(pipeFds[1], e.what(), strlen(e.what()));
+                const auto written = write(messageFd, e.what(), strlen(e.what()));
                 _exit(written > 0 ? 0 : 3);
             }
-        }
-        close(pipeFds[1]);
-        QByteArray message;
-        char chunk[256];
-        for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-            message.append(chunk, n);
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         QVERIFY(WIFEXITED(status));
         if (WEXITSTATUS(status) == 2)
             QSKIP("this user may not mount a file system of its own");

@@ -55,7 +55,7 @@ private slots:
         for (int e = 0; e < 20; ++e)
             file[12 + 4 * e + 3] = e < 5 ? 7 : 9;
         file[96] = char(0x5A);
-        writeFile(folder.datPath(), file);
+        writeFileBytes(folder.datPath(), file);
 
         auto form = startWindow(folder);
         QCOMPARE(form->BandSelect->itemIndex(), 8);
@@ -76,7 +76,7 @@ private slots:
 
     void shortAndLongFiles() {
         ExeFolder folder;
-        writeFile(folder.datPath(), QByteArray::fromHex("12345678901234567890"));
+        writeFileBytes(folder.datPath(), QByteArray::fromHex("12345678901234567890"));
         auto form = startWindow(folder);
         QCOMPARE(form->MMSI->fieldText(), QStringLiteral("123456789"));
         QCOMPARE(form->ATIS_MMSI->fieldText(), QStringLiteral("123456789"));
@@ -90,7 +90,7 @@ private slots:
 
         ExeFolder big;
         QByteArray longFile(200, 0x33);
-        writeFile(big.datPath(), longFile);
+        writeFileBytes(big.datPath(), longFile);
         form = startWindow(big);
         QVERIFY(form->close());
         const QByteArray saved = fileBytes(big.datPath());
@@ -104,8 +104,8 @@ private slots:
     void startRemovesAKilledSavesTemporaryFile() {
         ExeFolder folder;
         const QByteArray file = QByteArray::fromHex("12345678901234567890");
-        writeFile(folder.datPath(), file);
-        writeFile(folder.datPath() + QStringLiteral(".QwErTy"), QByteArray(97, 0x44));
+        writeFileBytes(folder.datPath(), file);
+        writeFileBytes(folder.datPath() + QStringLiteral(".QwErTy"), QByteArray(97, 0x44));
         auto form = startWindow(folder);
         QCOMPARE(imageBytes().left(10), file);
         QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -114,7 +114,7 @@ private slots:
 
     void settingsFileIsBesideTheExecutableNotInTheWorkingDirectory() {
         ExeFolder folder, elsewhere;
-        writeFile(elsewhere.datPath(), QByteArray(97, 0x11));
+        writeFileBytes(elsewhere.datPath(), QByteArray(97, 0x11));
         const QString before = QDir::currentPath();
         QDir::setCurrent(elsewhere.dir.path());
         auto form = startWindow(folder);

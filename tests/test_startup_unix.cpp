@@ -20,7 +20,7 @@ private slots:
     void failedWriteKeepsTheOldFile() {
         ExeFolder folder;
         QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
+        writeFileBytes(folder.datPath(), old);
         auto form = startWindow(folder);
 
         BoxCatcher boxes;
@@ -45,7 +45,7 @@ private slots:
             QSKIP("permissions do not stop root; test_settings_file saves as an unprivileged user");
         ExeFolder folder;
         QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
+        writeFileBytes(folder.datPath(), old);
         auto form = startWindow(folder);
         QFile::setPermissions(folder.datPath(), QFile::ReadOwner);
         QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::ExeOwner);

@@ -22,7 +22,7 @@ private slots:
     void fileHeldOpenByAnotherProgram() {
         ExeFolder folder;
         const QByteArray old(97, 0x22);
-        writeFile(folder.datPath(), old);
+        writeFileBytes(folder.datPath(), old);
         const std::wstring path = QDir::toNativeSeparators(folder.datPath()).toStdWString();
         HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
