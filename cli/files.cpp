@@ -79,30 +79,4 @@ InPlaceTail tailFor(SettingsForm form) {
     return form == SettingsForm::Profile ? InPlaceTail::Blanks : InPlaceTail::Cut;
 }
 
-QString escaped(const QString& text, qsizetype most) {
-    if (most < 0)
-        most = text.size();
-    QString shown;
-    for (qsizetype i = 0; i < text.size() && i < most; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n'))
-            shown += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            shown += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t'))
-            shown += QStringLiteral("\\t");
-        else if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    if (text.size() > most)
-        shown += QChar(0x2026);
-    return shown;
-}
-
-QString quotedForMessage(const QString& text) {
-    return escaped(text, 40);
-}
-
 } // namespace cli

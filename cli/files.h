@@ -64,11 +64,4 @@ void writeOutput(const QString& path, const QByteArray& bytes, SettingsForm form
 // How a file of that form is cut when it is rewritten in place.
 InPlaceTail tailFor(SettingsForm form);
 
-// A text with its control characters escaped (\n, \r, \t, \u001b), so
-// that no file can drive the terminal; at most `most` characters, then "…".
-QString escaped(const QString& text, qsizetype most = -1);
-// A text as a message quotes it: control characters escaped, at most about
-// forty characters, then "…".
-QString quotedForMessage(const QString& text);
-
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include "profile_fields.h"
 #include "settings_file.h"
+#include "strict_json.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ std::runtime_error sheetError(const QString& sheet, int line, const QString& col
                               const QString& reason) {
     QString where = QStringLiteral("%1, line %2").arg(sheet).arg(line);
     if (!column.isEmpty())
-        where += QStringLiteral(", column \"%1\"").arg(quotedForMessage(column));
+        where += QStringLiteral(", column \"%1\"").arg(shownText(column));
     return std::runtime_error((where + QStringLiteral(": ") + reason).toStdString());
 }
 
@@ -340,7 +341,7 @@ private:
             if (lineOfName.contains(folded))
                 throw sheetError(sheet, row.line, header[nameColumn],
                                  QStringLiteral("\"%1\" is the name of line %2 too")
-                                     .arg(quotedForMessage(vesselName))
+                                     .arg(shownText(vesselName))
                                      .arg(lineOfName.value(folded)));
             lineOfName.insert(folded, row.line);
 
@@ -360,9 +361,8 @@ private:
                                      field->kind == ProfileField::Kind::Frequency);
                 if (const std::optional<QString> problem =
                         applyFieldValue(vessel.image, keys[c], unsets ? QString() : value))
-                    throw sheetError(
-                        sheet, row.line, header[c],
-                        QStringLiteral("\"%1\": %2").arg(quotedForMessage(value), *problem));
+                    throw sheetError(sheet, row.line, header[c],
+                                     QStringLiteral("\"%1\": %2").arg(shownText(value), *problem));
             }
             vessels.push_back({vesselName, folder.filePath(vesselName + QStringLiteral(".json")),
                                bytesOf(vessel, SettingsForm::Profile)});

@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include "profile_fields.h"
+#include "strict_json.h"
 
 #include <stdexcept>
 
@@ -39,8 +40,7 @@ public:
             TConfigImage probe{};
             throw std::runtime_error(
                 QStringLiteral("\"%1\": %2")
-                    .arg(quotedForMessage(key),
-                         applyFieldValue(probe, key, QString()).value_or(QString()))
+                    .arg(shownText(key), applyFieldValue(probe, key, QString()).value_or(QString()))
                     .toStdString());
         }
         noteOpenWindow(path, call.console);
@@ -48,9 +48,9 @@ public:
         QString text;
         for (const QString& key : keys) {
             if (key == QLatin1String("name"))
-                text += escaped(document.label.name.value_or(QString()));
+                text += shownText(document.label.name.value_or(QString()), -1);
             else if (key == QLatin1String("notes"))
-                text += escaped(document.label.notes.value_or(QString()));
+                text += shownText(document.label.notes.value_or(QString()), -1);
             else
                 text += fieldValueText(document.image, key);
             text += QLatin1Char('\n');

@@ -6,6 +6,7 @@
 #include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
+#include "strict_json.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -255,7 +256,7 @@ public:
             if (ask) {
                 call.console.err(QStringLiteral("Connect the radio of %1 %2, then press Enter "
                                                 "(s skips, q stops) ")
-                                     .arg(escaped(radio.vessel, 40), mmsiText(radio))
+                                     .arg(shownText(radio.vessel), mmsiText(radio))
                                      .toUtf8());
                 const std::optional<QByteArray> answer = call.console.readLine();
                 const QByteArray word = answer ? answer->trimmed().toLower() : QByteArray("q");

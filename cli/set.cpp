@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include "profile_fields.h"
+#include "strict_json.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -33,10 +34,9 @@ void applyChanges(Document& document, const QList<Change>& changes, const QStrin
                   SettingsForm outputForm) {
     for (const Change& change : changes) {
         const auto fail = [&](const QString& problem) {
-            return std::runtime_error(
-                QStringLiteral("%1: %2=%3: %4")
-                    .arg(file, change.key, quotedForMessage(change.value), problem)
-                    .toStdString());
+            return std::runtime_error(QStringLiteral("%1: %2=%3: %4")
+                                          .arg(file, change.key, shownText(change.value), problem)
+                                          .toStdString());
         };
         if (isLabelKey(change.key)) {
             if (outputForm != SettingsForm::Profile)

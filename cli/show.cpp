@@ -6,11 +6,12 @@
 #include "field_text.h"
 #include "profile_fields.h"
 #include "session.h"
+#include "strict_json.h"
 
 namespace cli {
 namespace {
 // The text a control of the window shows for the field.
-QString shownText(const TConfigImage& image, const ProfileField& field) {
+QString fieldText(const TConfigImage& image, const ProfileField& field) {
     switch (field.kind) {
     case ProfileField::Kind::Identity:
         return shownPositions(
@@ -55,17 +56,17 @@ public:
         const TConfigImage image = normalisedAtStart(document.image);
         QString text;
         if (document.label.name)
-            text += line(QStringLiteral("name"), escaped(*document.label.name));
+            text += line(QStringLiteral("name"), shownText(*document.label.name, -1));
         if (document.label.notes)
-            text += line(QStringLiteral("notes"), escaped(*document.label.notes));
+            text += line(QStringLiteral("notes"), shownText(*document.label.notes, -1));
         for (const ProfileField& field : profileFields()) {
             if (field.kind == ProfileField::Kind::Power)
                 continue; // on its channel's line
-            QString value = shownText(image, field);
+            QString value = fieldText(image, field);
             if (field.kind == ProfileField::Kind::Frequency) {
                 const ProfileField* power =
                     findProfileField(QStringLiteral("power.%1").arg(field.entry + 1));
-                value += QStringLiteral("  ") + shownText(image, *power);
+                value += QStringLiteral("  ") + fieldText(image, *power);
             }
             text += line(field.key, value);
         }
