@@ -87,13 +87,12 @@ void closePortAndSave(SerialPortControl& port, const SettingsSource& source,
     saveSettingsOrCopy(source, image);
 }
 
-SavedElsewhere::SavedElsewhere(QString reason, QString copy)
+SavedElsewhere::SavedElsewhere(QString reason, QString copy, const QString& remedy)
     : std::runtime_error(
           joinSentences({reason, QStringLiteral("A copy of the settings was saved as \"%1\": to go "
                                                 "on with it, start Veskal with --settings and that "
-                                                "file, or move Veskal's folder somewhere you can "
-                                                "write")
-                                     .arg(QDir::toNativeSeparators(copy))})
+                                                "file, %2")
+                                     .arg(QDir::toNativeSeparators(copy), remedy)})
               .toStdString()),
       reason(std::move(reason)), copy(std::move(copy)) {}
 
@@ -106,7 +105,7 @@ void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image)
             saveFallbackCopy(source.path, image, source.form, source.label);
         if (!copy)
             throw;
-        throw SavedElsewhere(QString::fromUtf8(failure.what()), *copy);
+        throw SavedElsewhere(QString::fromUtf8(failure.what()), *copy, saveRemedy(source.path));
     }
 }
 

@@ -54,10 +54,11 @@ enum class PortCloseFailure {
 
 // A save that failed while a copy of the settings was saved elsewhere
 // (saveFallbackCopy), in its parts: what() is the save's reason followed by
-// a sentence naming the copy and how to go on with it.
+// a sentence naming the copy and how to go on with it, which ends with
+// remedy (saveRemedy).
 class SavedElsewhere : public std::runtime_error {
 public:
-    SavedElsewhere(QString reason, QString copy);
+    SavedElsewhere(QString reason, QString copy, const QString& remedy);
     QString reason; // why the settings file itself could not be written
     QString copy;   // the copy's path
 };

@@ -24,8 +24,19 @@ QString userSettingsPath() {
            QLatin1String(SettingsFileName);
 }
 
+bool isUserSettingsFile(const QString& path) {
+    return settingsInUserFolder() && path == userSettingsPath();
+}
+
+QString saveRemedy(const QString& path) {
+    if (isUserSettingsFile(path))
+        return QStringLiteral("or make \"%1\" a folder you can write to")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    return QStringLiteral("or move Veskal's folder somewhere you can write");
+}
+
 void makeUserSettingsFolder(const QString& path) {
-    if (!settingsInUserFolder() || path != userSettingsPath())
+    if (!isUserSettingsFile(path))
         return;
     // Made for the user's eyes only, as configuration folders are. A folder
     // that cannot be made shows itself in the save that follows.

@@ -20,6 +20,15 @@ bool settingsInUserFolder();
 // ~/.config in place of a variable that is unset, empty or not absolute.
 QString userSettingsPath();
 
+// Whether path is this user's own settings file of the packaged program.
+bool isUserSettingsFile(const QString& path);
+
+// After a failed save to path, what the user can do so that the next save
+// reaches it, as the end of a sentence: the portable program's folder can
+// be moved somewhere writable, the packaged program's cannot, so there it
+// is the user's settings folder that must be made writable again.
+QString saveRemedy(const QString& path);
+
 // Before a save to path: where path is the user's own settings file of the
 // packaged program, creates its folder when it is missing, so that the
 // first close makes it. Anything else is left to the save: the folder of a

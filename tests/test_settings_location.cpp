@@ -83,6 +83,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral("fleet"))));
         QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral(".config"))));
     }
+
+    // After a failed save, the box's advice: the packaged program cannot be
+    // moved, so for the user's own file it names the folder to mend; a
+    // named file keeps the portable program's advice.
+    void failedSaveAdviceFitsTheFile() {
+        QCOMPARE(saveRemedy(::userSettingsPath()),
+                 QStringLiteral("or make \"%1/.config/veskal\" a folder you can write to")
+                     .arg(home_.path()));
+        QCOMPARE(saveRemedy(home_.filePath(QStringLiteral("fleet/boat.dat"))),
+                 QStringLiteral("or move Veskal's folder somewhere you can write"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsLocation)
