@@ -28,10 +28,10 @@ source_dir=$1 pty_radio=$2 built_cli=$3 window_png=$4 out=$5
 test_label=package
 source "$source_dir/tests/e2e/lib.sh"
 
-# Two more builds of the whole program and two Debian roots take far longer
-# than the rest of the suite together: the test runs when asked for.
-[ "${VESKAL_PACKAGE_TEST:-}" = 1 ] ||
-    skip "the Debian package test runs with VESKAL_PACKAGE_TEST=1 (it builds both packages and installs them into fresh Debian roots)"
+# Two more builds of the whole program and two Debian roots take longer than
+# the rest of the suite together: a developer's quick run may leave it out.
+[ "${VESKAL_PACKAGE_TEST:-}" != 0 ] ||
+    skip "VESKAL_PACKAGE_TEST=0 leaves the Debian package test out"
 
 [ "$(id -u)" -eq 0 ] ||
     skip "needs root to make a Debian root with debootstrap and install the packages into it"
