@@ -40,7 +40,7 @@ done
 if [ -f "$windows_build/cli/veskal-cli.exe" ]; then
     [ -s "$top/veskal-cli.exe" ] || fail "the zip has no $name/veskal-cli.exe"
 fi
-extra=$(cd "$work" && find . -mindepth 1 | grep -v "^\./$name\(/\|$\)" || true)
+extra=$(cd "$work" && { find . -mindepth 1 | grep -v "^\./$name\(/\|$\)" || true; })
 [ -z "$extra" ] || fail "the zip holds more than its one folder: $extra"
 for text in README.txt LICENSE.txt; do
     grep -q $'\r$' "$top/$text" || fail "$text does not end its lines in CR LF"

@@ -218,15 +218,15 @@ run_send() {
     frame=$(frame_of "$image")
 
     # Send on COM1, the port chosen at start.
-    click $SEND_AT
+    click "$SEND_AT"
     wait_until 10 frame_on com1 || fail "no frame arrived on COM1 (got: $(hex_of "$work/com1.bin"))"
     sleep 0.3 # anything beyond the frame would show now
     expect_bytes "frame on COM1" "$work/com1.bin" "$frame"
     [ ! -s "$work/com2.bin" ] || fail "bytes on COM2 before it was chosen"
 
     # COM2, and Send again: the same frame there, nothing more on COM1.
-    click $COM2_AT
-    click $SEND_AT
+    click "$COM2_AT"
+    click "$SEND_AT"
     wait_until 10 frame_on com2 || fail "no frame arrived on COM2 (got: $(hex_of "$work/com2.bin"))"
     sleep 0.3
     expect_bytes "frame on COM2" "$work/com2.bin" "$frame"
@@ -234,7 +234,7 @@ run_send() {
     import -window "$main_window" -strip "$shots/windows_after_send.png" 2>/dev/null || true
 
     # A frequency off the 25 kHz step: the message box.
-    click $(freq_at 0)
+    click "$(freq_at 0)"
     key Home
     type_digits 155090
     key Tab
@@ -247,12 +247,12 @@ run_send() {
     # Second start, with COM1 on COM7 and COM2 on COM8: the saved settings go
     # out on COM7; COM8 cannot be opened, which the error box says.
     start_program --com1 COM7 --com2 COM8
-    click $SEND_AT
+    click "$SEND_AT"
     wait_until 10 frame_on com7 || fail "no frame arrived on COM7 (got: $(hex_of "$work/com7.bin"))"
     sleep 0.3
     expect_bytes "frame on COM7" "$work/com7.bin" "$frame"
-    click $COM2_AT
-    click $SEND_AT
+    click "$COM2_AT"
+    click "$SEND_AT"
     answer_box windows_error
     close_program
 
@@ -317,7 +317,7 @@ $out"
 windows_folder() {
     local folder
     folder=$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')
-    [ -n "$folder" ] && [ "$folder" != "$1" ] || fail "Wine does not know $1"
+    [[ -n $folder && $folder != "$1" ]] || fail "Wine does not know $1"
     echo "$folder"
 }
 unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
@@ -409,7 +409,7 @@ $(cat "$work/files.diff")"
     local size kib
     size=$(sed -n 's/^EstimatedSize=//p' <<<"$values")
     kib=$(du -sk --apparent-size "$installed" | cut -f1)
-    [ -n "$size" ] && (((size) >= kib * 9 / 10 && (size) <= kib * 11 / 10)) ||
+    { [ -n "$size" ] && ((size >= kib * 9 / 10 && size <= kib * 11 / 10)); } ||
         fail "the uninstall entry's EstimatedSize ($size) is not the installed ${kib} KiB"
 
     # The program as the shortcut starts it: its COM1 leads to COM7.
@@ -421,7 +421,7 @@ $(cat "$work/files.diff")"
     type_edits
     local image
     image=$(edited_image)
-    click $SEND_AT
+    click "$SEND_AT"
     wait_until 10 frame_on com7 || fail "no frame arrived on COM7 (got: $(hex_of "$work/com7.bin"))"
     sleep 0.3
     expect_bytes "frame on COM7" "$work/com7.bin" "$(frame_of "$image")"
