@@ -222,9 +222,7 @@ private:
                                   : depth == 2 ? holder + QLatin1Char('.') + key
                                                : context;
             members.emplaceBack(key, value(where, key, depth + 1));
-            if (anotherFollows('{', '}', openLine, QStringLiteral("member"),
-                               QStringLiteral("a comma (,) or } must follow the value of %1")
-                                   .arg(quotedText(key))))
+            if (anotherFollows('{', '}', openLine, &key))
                 continue;
             // The top object's members go to the caller as they are:
             // building a QJsonObject member by member would cost more than
@@ -254,18 +252,17 @@ private:
         }
         for (;;) {
             items.append(value(context, {}, depth + 1));
-            if (!anotherFollows('[', ']', openLine, QStringLiteral("item"),
-                                QStringLiteral("a comma (,) or ] must follow the item")))
+            if (!anotherFollows('[', ']', openLine, nullptr))
                 return items;
         }
     }
 
-    // What follows a member of an object or an item of an array: a comma,
-    // after which another must come (true), or the closing bracket, which
-    // is passed (false). Anything else is a fault of the text; a comma
-    // before the closing bracket is named as such.
-    bool anotherFollows(char open, char close, int openLine, const QString& kind,
-                        const QString& neither) {
+    // What follows a member of an object (its key given) or an item of an
+    // array (no key): a comma, after which another must come (true), or the
+    // closing bracket, which is passed (false). Anything else is a fault of
+    // the text; a comma before the closing bracket is named as such. The
+    // messages are made only for a fault: this runs once for every value.
+    bool anotherFollows(char open, char close, int openLine, const QString* key) {
         const int valueLine = line_;
         skipBlanks();
         if (p_ != end_ && *p_ == ',') {
@@ -274,20 +271,25 @@ private:
             skipBlanks();
             if (p_ != end_ && *p_ == close)
                 fail({}, commaLine,
-                     QStringLiteral("a comma must not follow the last %1: remove it").arg(kind));
+                     QStringLiteral("a comma must not follow the last %1: remove it")
+                         .arg(key ? QStringLiteral("member") : QStringLiteral("item")));
             return true;
         }
         if (p_ != end_ && *p_ == close) {
             ++p_;
             return false;
         }
+        const QString closing{QLatin1Char(close)};
         if (p_ == end_)
             fail({}, line_,
                  QStringLiteral("the text ends before the %1 that closes the %2 on line %3")
-                     .arg(QString(QLatin1Char(close)), QString(QLatin1Char(open)))
+                     .arg(closing, QString(QLatin1Char(open)))
                      .arg(openLine));
         notComment();
-        fail({}, valueLine, neither);
+        fail({}, valueLine,
+             key ? QStringLiteral("a comma (,) or %1 must follow the value of %2")
+                       .arg(closing, quotedText(*key))
+                 : QStringLiteral("a comma (,) or %1 must follow the item").arg(closing));
     }
 
     // A string at p_ (its opening quote), unescaped. Keys and values differ
