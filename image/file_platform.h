@@ -35,6 +35,29 @@ private:
 // such write (Windows: a folder that refuses new files refuses the save).
 bool writeFileInPlace(const QString& path, const QByteArray& bytes, bool padWithBlanks);
 
+// Creates the file at path, which must not exist yet, with exactly bytes,
+// and makes them reach the disk before it returns (fdatasync on Unix,
+// FlushFileBuffers on Windows). Where model names an existing file, the new
+// one gets its owner, group and mode as far as the system allows. Returns
+// false, creating nothing, when something already stands at path. Throws
+// FileError naming shown: "Cannot create file" when it cannot be made,
+// "Cannot write file" when a write or the flush fails (the file is then
+// removed again).
+bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
+                  const QString& shown);
+
+// Gives the file at from the name to, replacing what stands there in one
+// step. On Windows the move itself reaches the disk before this returns
+// (MOVEFILE_WRITE_THROUGH); on Unix it does once the folder is synced
+// (syncFolder). Throws FileError ("Cannot create file", naming shown).
+void renameOver(const QString& from, const QString& to, const QString& shown);
+
+// Makes the names made, renamed and removed in folder reach the disk before
+// this returns (fsync of the folder on Unix; on Windows every rename already
+// did). Throws FileError ("Cannot write file", naming shown) when the disk
+// reports a failure; a file system that cannot sync a folder passes.
+void syncFolder(const QString& folder, const QString& shown);
+
 // What stands at a path, as far as reading a settings file cares.
 enum class FileKind { Missing, Regular, Folder, Pipe, Device, Other };
 FileKind kindOfFile(const QString& path);

@@ -127,6 +127,62 @@ bool writeFileInPlace(const QString& path, const QByteArray& newBytes, bool padW
     return true;
 }
 
+bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
+                  const QString& shown) {
+    const QByteArray name = QFile::encodeName(path);
+    // 0666 as any new file: the user's umask takes off what it takes off.
+    Descriptor file{::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        fail(Create, shown, errno);
+    }
+    const auto removeAndFail = [&](int error) {
+        ::close(std::exchange(file.fd, -1));
+        ::unlink(name.constData());
+        fail(Write, shown, error);
+    };
+    if (!model.isEmpty())
+        keepOwnerAndMode(file.fd, model);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::write(file.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            removeAndFail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fdatasync(file.fd) != 0)
+        removeAndFail(errno);
+    if (::close(std::exchange(file.fd, -1)) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        fail(Write, shown, error);
+    }
+    return true;
+}
+
+void renameOver(const QString& from, const QString& to, const QString& shown) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(Create, shown, errno);
+}
+
+void syncFolder(const QString& folder, const QString& shown) {
+    const Descriptor dir{
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) {
+        // A folder this user may write but not read cannot be opened to be
+        // synced; the rename stands, as it would on a system without the call.
+        if (errno == EACCES)
+            return;
+        fail(Write, shown, errno);
+    }
+    // EINVAL: a file system that has nothing to sync for a folder.
+    if (::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS)
+        fail(Write, shown, errno);
+}
+
 bool ownedByUser(const QFileInfo& file) {
     return file.ownerId() == ::geteuid();
 }

@@ -1,13 +1,76 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_platform.h"
 
+#include "file_error.h"
+
+#include <QDir>
+
+#include <algorithm>
 #include <cerrno>
+
+#include <windows.h>
+
+namespace {
+[[noreturn]] void fail(FileError::Step step, const QString& path, DWORD error) {
+    throw FileError(step, path, FileError::systemReason(static_cast<int>(error)));
+}
+
+const wchar_t* wide(const QString& path) {
+    return reinterpret_cast<const wchar_t*>(path.utf16());
+}
+} // namespace
 
 FileSizeLimitAsError::FileSizeLimitAsError() = default;
 FileSizeLimitAsError::~FileSizeLimitAsError() = default;
 
 bool writeFileInPlace(const QString&, const QByteArray&, bool) {
     return false;
+}
+
+bool writeNewFile(const QString& path, const QByteArray& bytes, const QString&,
+                  const QString& shown) {
+    const QString native = QDir::toNativeSeparators(path);
+    HANDLE file = ::CreateFileW(wide(native), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        fail(FileError::Step::Create, shown, error);
+    }
+    const auto removeAndFail = [&](DWORD error) {
+        ::CloseHandle(file);
+        ::DeleteFileW(wide(native));
+        fail(FileError::Step::Write, shown, error);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        if (!::WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) || written == 0)
+            removeAndFail(written == 0 && ::GetLastError() == 0 ? ERROR_DISK_FULL
+                                                                : ::GetLastError());
+        done += written;
+    }
+    if (!::FlushFileBuffers(file))
+        removeAndFail(::GetLastError());
+    if (!::CloseHandle(file)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(wide(native));
+        fail(FileError::Step::Write, shown, error);
+    }
+    return true;
+}
+
+void renameOver(const QString& from, const QString& to, const QString& shown) {
+    // Write-through: the move is on the disk when the call returns, which
+    // is what a folder's sync does on Unix.
+    if (!::MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(FileError::Step::Create, shown, ::GetLastError());
+}
+
+void syncFolder(const QString&, const QString&) {
+    // Every rename was written through; Windows syncs no folder handle.
 }
 
 FileKind kindOfFile(const QString& path) {

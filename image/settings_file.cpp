@@ -6,8 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -211,44 +211,86 @@ SettingsForm formForNewFile(const QString& path) {
                                                                       : SettingsForm::Image;
 }
 
+namespace {
+// The program's temporary files are hidden and carry its own ending, so
+// that none can be taken for a file a person named: ".Veskal.Dat.k3Xw9q" +
+// TemporarySuffix beside Veskal.Dat.
+const QString TemporarySuffix = QStringLiteral(".veskal-saving");
+
+QString temporaryNamePattern(const QString& fileName) {
+    return QStringLiteral("\\.") + QRegularExpression::escape(fileName) +
+           QStringLiteral("\\.[A-Za-z0-9]{6}") + QRegularExpression::escape(TemporarySuffix);
+}
+
+// The file a save writes: a link's own target, as far as the links go.
+QString savedFilePath(const QString& path) {
+    QFileInfo file(path);
+    for (int depth = 0; depth < 16 && file.isSymLink(); ++depth)
+        file = QFileInfo(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+} // namespace
+
+QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const QString& model,
+                             const QString& shown) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo target(path);
+    for (int attempt = 0;; ++attempt) {
+        QString tag;
+        for (int i = 0; i < 6; ++i)
+            tag += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
+        const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                  QLatin1Char('.') + tag + TemporarySuffix;
+        if (writeNewFile(temporary, bytes, model, shown))
+            return temporary;
+        if (attempt == 100)
+            throw FileError(FileError::Step::Create, shown, FileError::systemReason(EEXIST));
+    }
+}
+
 void saveFileBytes(const QString& path, const QByteArray& bytes, InPlaceTail tail) {
     const FileSizeLimitAsError limitAsError;
-    const QFileInfo existing(path);
+    const QString target = savedFilePath(path);
+    const QFileInfo existing(target);
+    if (existing.isDir())
+        throw FileError(FileError::Step::Create, path, QStringLiteral("It is a folder"));
     // Said here, in the system's words: the temporary file's own refusal
     // would name the path a second time.
     if (existing.isFile())
-        if (const int error = writeAccessError(path); error != 0)
+        if (const int error = writeAccessError(target); error != 0)
             throw FileError(FileError::Step::Create, path, FileError::systemReason(error));
-    QSaveFile file(path);
-    const auto fail = [&] { return FileError(FileError::Step::Create, path, file.errorString()); };
-    // Unbuffered, so a short write (full disk, size limit) shows in write()'s
-    // result; a buffered write would only fail silently at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // The new bytes go to a temporary file beside the old one, reach the
+    // disk, and then take its name in one rename; the folder is synced
+    // after it, so that a save that has returned survives a power cut.
+    QString temporary;
+    try {
+        temporary =
+            writeTemporaryBeside(target, bytes, existing.isFile() ? target : QString(), path);
+    } catch (const FileError& failure) {
         // A folder the user may not write, holding a file the user may (one
         // handed out by an administrator), leaves no room for a temporary
         // file: the file is then written over in place. Only a refused
         // temporary file leads there, never a full disk.
-        if (existing.isFile() && !QFileInfo(existing.absolutePath()).isWritable() &&
-            writeFileInPlace(path, bytes, tail == InPlaceTail::Blanks))
+        if (failure.step == FileError::Step::Create && existing.isFile() &&
+            !QFileInfo(existing.absolutePath()).isWritable() &&
+            writeFileInPlace(target, bytes, tail == InPlaceTail::Blanks))
             return;
-        throw fail();
+        throw;
     }
-    if (existing.isFile())
-        keepOwnerAndMode(file.handle(), path);
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // A short write leaves the device without an error of its own: name the system's.
-        const QString reason = errno != 0 ? FileError::systemReason(errno) : file.errorString();
-        throw FileError(FileError::Step::Write, path, reason);
+    try {
+        renameOver(temporary, target, path);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
     }
-    if (!file.commit())
-        throw fail();
+    syncFolder(existing.absolutePath(), path);
 }
 
 void removeStaleTemporaryFiles(const QString& path) {
     const QFileInfo settings(path);
-    const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(settings.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QRegularExpression temporaryName(
+        QRegularExpression::anchoredPattern(temporaryNamePattern(settings.fileName())));
     QDirIterator entries(settings.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();

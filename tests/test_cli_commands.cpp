@@ -327,14 +327,28 @@ private slots:
                  fileBytes(path(QStringLiteral("a.dat"))));
     }
 
-    // A write first removes what a killed earlier write of the same file
-    // left beside it, and nothing else.
-    void writesRemoveStaleTemporaryFiles() {
-        writeFile(QStringLiteral("boat.json.AbCdEf"), "{ half");
-        writeFile(QStringLiteral("boat.json.notes"), "kept");
-        QCOMPARE(run({"set", "boat.json", "band=UK"}).status, 0);
-        QVERIFY(!QFile::exists(path(QStringLiteral("boat.json.AbCdEf"))));
-        QVERIFY(QFile::exists(path(QStringLiteral("boat.json.notes"))));
+    // Every writing command first removes what a killed earlier write of
+    // its file left beside it (the program's own hidden temporary file),
+    // and never a copy a person made under a name of their own.
+    void writesRemoveOnlyTheirOwnTemporaryFiles() {
+        const QStringList copies{"boat.json.backup", "boat.json.before", "boat.json.orig",
+                                 "boat.json.AbCdEf", "a.json.backup",    "fleet/aurora.json.orig"};
+        for (const QString& name : copies)
+            writeFile(name, "a copy of the user's");
+        writeFile(QStringLiteral(".boat.json.AbC12f.veskal-saving"), "{ half");
+        writeFile(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"), "{ half");
+        writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\n");
+        const QList<QStringList> commands{{"set", "boat.json", "band=UK"},
+                                          {"new", "--force", "boat.json"},
+                                          {"export", "boat.dat", "-o", "boat.json"},
+                                          {"import", "boat.json", "-o", "a.json"},
+                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"}};
+        for (const QStringList& command : commands)
+            QVERIFY2(run(command).status == 0, qPrintable(command.join(' ')));
+        for (const QString& name : copies)
+            QVERIFY2(fileBytes(path(name)) == "a copy of the user's", qPrintable(name));
+        QVERIFY(!QFile::exists(path(QStringLiteral(".boat.json.AbC12f.veskal-saving"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"))));
     }
 
     // --dry-run prints the frame that goes on the line: 98 bytes, 16 a
