@@ -58,6 +58,39 @@ void renameOver(const QString& from, const QString& to, const QString& shown);
 // reports a failure; a file system that cannot sync a folder passes.
 void syncFolder(const QString& folder, const QString& shown);
 
+// A file kept open to be added to at its end, for a record that only grows.
+class GrowingFile {
+public:
+    // Opens the file at path to read and write, making it when missing.
+    // Throws FileError ("Cannot open file").
+    explicit GrowingFile(const QString& path);
+    ~GrowingFile();
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
+
+    // Whether this opening made the file.
+    bool created() const { return created_; }
+    // Whether it is a plain file (not a pipe or a terminal), whose bytes
+    // can be read back and cut.
+    bool isPlainFile() const { return plain_; }
+    // Everything it holds (a plain file). Throws FileError ("Cannot read").
+    QByteArray readAll();
+    // Cuts it to size bytes. Throws FileError ("Cannot write").
+    void cut(qint64 size);
+    // Writes bytes at its end. Throws FileError ("Cannot write").
+    void append(const QByteArray& bytes);
+    // Returns once what was written and cut is on the disk, and, for a file
+    // this opening made, its name in its folder too. Throws FileError.
+    void sync();
+
+private:
+    QString path_;
+    qintptr handle_ = -1;
+    bool created_ = false;
+    bool plain_ = true;
+    bool nameSynced_ = false;
+};
+
 // What stands at a path, as far as reading a settings file cares.
 enum class FileKind { Missing, Regular, Folder, Pipe, Device, Other };
 FileKind kindOfFile(const QString& path);

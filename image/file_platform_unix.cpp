@@ -183,6 +183,84 @@ void syncFolder(const QString& folder, const QString& shown) {
         fail(Write, shown, errno);
 }
 
+GrowingFile::GrowingFile(const QString& path) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Made here, or found made: the two openings tell which.
+    bool readable = true;
+    for (int attempt = 0; attempt < 8 && handle_ < 0; ++attempt) {
+        handle_ = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        if (handle_ < 0 && errno == EACCES) {
+            handle_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+            readable = false;
+        }
+        if (handle_ >= 0 || errno != ENOENT)
+            break;
+        handle_ = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created_ = handle_ >= 0;
+        if (handle_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (handle_ < 0)
+        fail(FileError::Step::Open, path, errno);
+    struct stat info {};
+    // A file this user may only write is added to as it stands.
+    plain_ = readable && ::fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode);
+    // Blocking from here on: a pipe's reader sets the pace.
+    const int flags = ::fcntl(static_cast<int>(handle_), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(static_cast<int>(handle_), F_SETFL, flags & ~O_NONBLOCK);
+    nameSynced_ = !created_;
+}
+
+GrowingFile::~GrowingFile() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+QByteArray GrowingFile::readAll() {
+    const int fd = static_cast<int>(handle_);
+    QByteArray bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(FileError::Step::Read, path_, errno);
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        at += n;
+    }
+}
+
+void GrowingFile::cut(qint64 size) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
+        fail(Write, path_, errno);
+}
+
+void GrowingFile::append(const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(static_cast<int>(handle_), bytes.constData() + done,
+                                  static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(Write, path_, n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+}
+
+void GrowingFile::sync() {
+    // A pipe or a terminal has nothing to sync.
+    if (::fdatasync(static_cast<int>(handle_)) != 0 && errno != EINVAL && errno != EROFS)
+        fail(Write, path_, errno);
+    if (!nameSynced_) {
+        syncFolder(QFileInfo(path_).absolutePath(), path_);
+        nameSynced_ = true;
+    }
+}
+
 bool ownedByUser(const QFileInfo& file) {
     return file.ownerId() == ::geteuid();
 }

@@ -73,6 +73,79 @@ void syncFolder(const QString&, const QString&) {
     // Every rename was written through; Windows syncs no folder handle.
 }
 
+GrowingFile::GrowingFile(const QString& path) : path_(path) {
+    const QString native = QDir::toNativeSeparators(path);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        file = ::CreateFileW(wide(native), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            break;
+        file = ::CreateFileW(wide(native), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        created_ = file != INVALID_HANDLE_VALUE;
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        fail(FileError::Step::Open, path, ::GetLastError());
+    handle_ = reinterpret_cast<qintptr>(file);
+    plain_ = ::GetFileType(file) == FILE_TYPE_DISK;
+    nameSynced_ = true;
+}
+
+GrowingFile::~GrowingFile() {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+QByteArray GrowingFile::readAll() {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    QByteArray bytes;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        fail(FileError::Step::Read, path_, ::GetLastError());
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr))
+            fail(FileError::Step::Read, path_, ::GetLastError());
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<qsizetype>(got));
+    }
+}
+
+void GrowingFile::cut(qint64 size) {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
+        fail(FileError::Step::Write, path_, ::GetLastError());
+}
+
+void GrowingFile::append(const QByteArray& bytes) {
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER end{};
+    if (plain_ && !::SetFilePointerEx(file, end, nullptr, FILE_END))
+        fail(FileError::Step::Write, path_, ::GetLastError());
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.constData() + done, static_cast<DWORD>(bytes.size() - done),
+                         &written, nullptr))
+            fail(FileError::Step::Write, path_, ::GetLastError());
+        if (written == 0)
+            fail(FileError::Step::Write, path_, ERROR_DISK_FULL);
+        done += written;
+    }
+}
+
+void GrowingFile::sync() {
+    if (plain_ && !::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)))
+        fail(FileError::Step::Write, path_, ::GetLastError());
+}
+
 FileKind kindOfFile(const QString& path) {
     const QFileInfo file(path);
     if (!file.exists())
