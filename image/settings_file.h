@@ -113,6 +113,20 @@ QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const
 // another name (".backup", ".orig"...). What cannot be removed stays.
 void removeStaleTemporaryFiles(const QString& path);
 
+// The user's own data folder for the program, where the rescue copy of a
+// failed save and the copy kept by a rewrite in place go
+// (~/.local/share/Veskal on Linux, %LOCALAPPDATA%\\Veskal on Windows); empty
+// when the system names none.
+QString userDataFolder();
+
+// Finishes what a profile's rewrite in place that was cut off (a power cut,
+// a kill) left: when the copy it kept is there and the file holds neither
+// its old bytes nor its new ones, the new ones are written back. Returns
+// the one line that says so (or that they could not be), nothing when there
+// was nothing to do. Called by whoever holds the file's lock, before the
+// file is read.
+std::optional<QString> finishInterruptedRewrite(const QString& path);
+
 // Older entry points, kept while callers move to the document reader and
 // writer above.
 
