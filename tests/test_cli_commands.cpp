@@ -17,13 +17,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 struct Result {
@@ -296,7 +299,11 @@ private slots:
         const auto before = contents();
         const SettingsLock window(held);
         QVERIFY(!window.heldElsewhere());
+        QElapsedTimer clock;
+        clock.start();
         const Result got = run(arguments);
+        // A window's lock is refused at once, never waited for.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         if (writes) {
             QCOMPARE(got.error, QStringLiteral("veskal-cli: %1 is open in a Veskal window: close "
                                                "it first\n")
@@ -310,6 +317,36 @@ private slots:
             QCOMPARE(got.status, arguments.first() == QLatin1String("diff") ? 1 : 0);
             QVERIFY(!got.output.isEmpty());
         }
+    }
+
+    // Another command's lock is waited for: one let go within the wait
+    // lets the write through; one held past it gives the command's reason,
+    // not a window's.
+    void anotherCommandIsWaitedFor() {
+        auto other = std::make_unique<SettingsLock>(path(QStringLiteral("boat.json")),
+                                                    SettingsLock::defaultFolder(),
+                                                    SettingsLock::Holder::Command);
+        QVERIFY(!other->heldElsewhere());
+        const auto before = contents();
+        QElapsedTimer clock;
+        clock.start();
+        const Result refused = run({"set", "boat.json", "band=UK"});
+        QCOMPARE(refused.error, QStringLiteral("veskal-cli: boat.json is being changed by another "
+                                               "veskal-cli: try again once it has ended\n"));
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 5000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(contents() == before);
+
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.reset();
+        });
+        const Result waited = run({"set", "boat.json", "band=UK"});
+        letGo.join();
+        QCOMPARE(waited.error, QString());
+        QCOMPARE(waited.status, 0);
+        QVERIFY(fileBytes(path(QStringLiteral("boat.json"))).contains("\"UK\""));
     }
 
     // new writes the same settings in either form; a profile of them
