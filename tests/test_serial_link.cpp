@@ -295,7 +295,7 @@ private slots:
         QFETCH(QString, reason);
         PtyPeer radio;
         const QByteArray device = QFile::encodeName(radio.devicePath());
-        struct stat info {};
+        struct stat info = {};
         QVERIFY(::stat(device.constData(), &info) == 0);
         gid_t groupId = info.st_gid;
         const bool root = ::geteuid() == 0;

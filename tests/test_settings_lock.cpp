@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(lock.filePath(), SettingsLock::lockFilePath(settings, lockFolder));
         if (placed.isEmpty()) {
             QCOMPARE(lock.problem(), QString());
-            struct stat info {};
+            struct stat info = {};
             QVERIFY(lstat(name.constData(), &info) == 0);
             QVERIFY(S_ISDIR(info.st_mode));
             QCOMPARE(info.st_mode & 0777, mode_t(0700));
