@@ -13,6 +13,11 @@
 
 namespace {
 const QString Name = QStringLiteral("Veskal");
+// The command that starts the window: the packaged program is installed as
+// "veskal", by the convention of commands on the PATH.
+QString commandName() {
+    return settingsInUserFolder() ? QStringLiteral("veskal") : Name;
+}
 // What --version says after the name and version: who made it, and the terms.
 const QString VersionNotice = QStringLiteral(
     VESKAL_COPYRIGHT
@@ -86,7 +91,7 @@ WindowCommandLine ending(int status, const QString& output, const QString& error
 }
 
 WindowCommandLine badWindowCommandLine(const QString& why) {
-    return ending(2, {}, QStringLiteral("%1: %2 See %1 --help.\n").arg(Name, why));
+    return ending(2, {}, QStringLiteral("%1: %2 See %3 --help.\n").arg(Name, why, commandName()));
 }
 
 void write(std::FILE* stream, const QString& text) {
@@ -188,7 +193,7 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         // Without an application object the parser cannot know the program's name.
-        text.replace(QStringLiteral("<executable_name>"), Name);
+        text.replace(QStringLiteral("<executable_name>"), commandName());
         return ending(0, text);
     }
     if (parser.isSet(version))

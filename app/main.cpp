@@ -4,6 +4,7 @@
 #include "display_failure.h"
 #include "file_platform.h"
 #include "main_window.h"
+#include "process_start.h"
 #include "serial_link.h"
 #include "session_end.h"
 #include "settings_file.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    prepareProcessForQt();
     // A file-size limit makes a write fail, never ends the program.
     const FileSizeLimitAsError fileSizeLimitAsError;
     const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);

@@ -179,6 +179,7 @@ int run(const QStringList& arguments, Console& console) {
 
 #include "field_rules.h"
 #include "profile_fields.h"
+#include "settings_location.h"
 
 namespace cli {
 namespace {
@@ -277,10 +278,19 @@ QString programHelp() {
         "  veskal-cli diff base.json vessels/aurora.json\n"
         "  veskal-cli export radio.dat -o - | jq '.mmsi = \"211234560\"' | veskal-cli import - "
         "-o radio.dat\n");
+    // The packaged window keeps each user's settings in their own folder;
+    // the portable one beside itself.
+    text += settingsInUserFolder()
+                ? QStringLiteral("\nFiles:\n"
+                                 "  ~/.config/veskal/Veskal.Dat  The window's settings image "
+                                 "($XDG_CONFIG_HOME/veskal/Veskal.Dat when that is set).\n"
+                                 "  *.json                       Text profiles: UTF-8 JSON, one "
+                                 "field per line.\n")
+                : QStringLiteral("\nFiles:\n"
+                                 "  Veskal.Dat  The window's settings image, beside its "
+                                 "executable.\n"
+                                 "  *.json      Text profiles: UTF-8 JSON, one field per line.\n");
     text += QStringLiteral(
-        "\nFiles:\n"
-        "  Veskal.Dat  The window's settings image, beside its executable.\n"
-        "  *.json      Text profiles: UTF-8 JSON, one field per line.\n"
         "  A file open in a Veskal window is not written: close the window first.\n");
     return text;
 }

@@ -5,12 +5,14 @@
 
 #include "command.h"
 #include "console.h"
+#include "process_start.h"
 
 #include <QStringList>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    prepareProcessForQt();
     const bool outputClosed = cli::platform::prepareProcess();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

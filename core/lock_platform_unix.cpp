@@ -66,7 +66,7 @@ int openPrivateFolder(const QString& folder, QString* problem) {
                              .arg(quoted(folder), qt_error_string(errno));
         return -1;
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(dir.fd, &info) != 0) {
         *problem = QStringLiteral("the folder %1 cannot be read: %2")
                        .arg(quoted(folder), qt_error_string(errno));
@@ -89,7 +89,7 @@ QString lockFileProblem(const struct stat& info) {
 }
 
 struct flock wholeFile(short type) {
-    struct flock lock {};
+    struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return lock;
@@ -122,7 +122,7 @@ LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
             // A file of this user's that was made unreadable is made usable
             // again: a program that still holds it keeps it, as the lock
             // below then finds.
-            struct stat info {};
+            struct stat info = {};
             if (::fstatat(dir.fd, fileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 lockFileProblem(info).isEmpty() &&
                 ::fchmodat(dir.fd, fileName.constData(), 0600, 0) == 0) {
@@ -138,7 +138,7 @@ LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
                                  .arg(quoted(path), qt_error_string(error));
             return;
         }
-        struct stat opened {};
+        struct stat opened = {};
         if (::fstat(file.fd, &opened) != 0) {
             problem_ = QStringLiteral("the lock file %1 cannot be read: %2")
                            .arg(quoted(path), qt_error_string(errno));
@@ -165,7 +165,7 @@ LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
             }
             return;
         }
-        struct stat named {};
+        struct stat named = {};
         if (::fstatat(dir.fd, fileName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(opened, named))
             continue;
@@ -190,8 +190,8 @@ LockFile::~LockFile() {
         return;
     // Removed while still locked, and only when it is still this lock's
     // file, so that the next program never meets a file that was released.
-    struct stat opened {
-    }, named{};
+    struct stat opened = {};
+    struct stat named = {};
     if (::fstat(held_->file, &opened) == 0 &&
         ::fstatat(held_->folder, held_->name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named))
@@ -207,7 +207,7 @@ bool LockFile::isHeld(const QString& folder, const QString& name) {
         return false;
     const Descriptor file{::openat(dir.fd, QFile::encodeName(name).constData(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    struct stat info {};
+    struct stat info = {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !lockFileProblem(info).isEmpty())
         return false;
     struct flock lock = wholeFile(F_WRLCK);
@@ -219,7 +219,7 @@ QString defaultLockFolder() {
     // link; else a folder of the user's own in the temporary folder, which
     // other users share.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
+    struct stat info = {};
     if (runtime.startsWith('/') && ::lstat(runtime.constData(), &info) == 0 &&
         privateFolderProblem(info).isEmpty())
         return QFile::decodeName(runtime);

@@ -51,7 +51,7 @@ void restore(int fd, const QByteArray& oldStart, off_t oldSize, qint64 newSize) 
 
 FileSizeLimitAsError::FileSizeLimitAsError() {
     auto previous = std::make_unique<struct sigaction>();
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     if (sigaction(SIGXFSZ, &ignore, previous.get()) == 0)
@@ -75,7 +75,7 @@ bool writeFileInPlace(const QString& path, const QByteArray& newBytes, bool padW
         file.fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0)
         fail(Create, path, errno);
-    struct stat old {};
+    struct stat old = {};
     if (::fstat(file.fd, &old) != 0)
         fail(Write, path, errno);
     if (!S_ISREG(old.st_mode))
@@ -266,7 +266,7 @@ bool ownedByUser(const QFileInfo& file) {
 }
 
 FileKind kindOfFile(const QString& path) {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
     if (S_ISREG(status.st_mode))
@@ -287,7 +287,7 @@ int writeAccessError(const QString& path) {
 }
 
 void keepOwnerAndMode(int fd, const QString& oldPath) {
-    struct stat old {};
+    struct stat old = {};
     if (::stat(QFile::encodeName(oldPath).constData(), &old) != 0)
         return;
     // Only root may give a file away; anyone may give it one of their own

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 PortError::PortError(QString port, QString reason, QString access, bool busy, QString otherPorts)
@@ -86,8 +87,17 @@ void SerialPortControl::failToOpen() const {
     std::function<QString(const QString&)> sendThere;
     if (words_.sendThere)
         sendThere = [this](const QString& device) { return words_.sendThere(devicePort_, device); };
+    // A device the system refused is there, whatever the list of ports
+    // says (a container's may be empty): the hint names other ports when
+    // there are some, and never asks to check a cable.
+    const SerialPortList ports = portLister_();
+    const bool refused = refusal.busy || !refusal.advice.isEmpty();
+    const bool othersListed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) {
+        return !serial_platform::sameDevice(p.device, device_);
+    });
     throw PortError(describePort(), port_.errorString(), refusal.advice, refusal.busy,
-                    otherPortsHint(device_, portLister_(), sendThere));
+                    refused && !othersListed ? QString()
+                                             : otherPortsHint(device_, ports, sendThere));
 }
 
 void SerialPortControl::closePort() {

@@ -42,7 +42,7 @@ bool sameDevice(const QString& a, const QString& b) {
 // Linux systems); naming it tells the user what to ask for.
 Refusal whyRefused(const QString& device) {
     const QByteArray path = QFile::encodeName(device);
-    struct stat info {};
+    struct stat info = {};
     if (::stat(path.constData(), &info) != 0)
         return {};
     // The device itself is usable: another program holds it, exclusively

@@ -123,7 +123,7 @@ struct FileState {
 };
 
 inline FileState stateOf(const QString& path) {
-    struct stat st {};
+    struct stat st = {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777};

@@ -451,6 +451,28 @@ private slots:
         QVERIFY(contents() == before);
     }
 
+    // A C or POSIX locale, or none at all, as on a bare system: send, which
+    // starts Qt's event loop, says nothing of the locale and sends the frame.
+    void aCLocaleSaysNothing_data() {
+        QTest::addColumn<QStringList>("locale");
+        QTest::newRow("no locale at all") << QStringList{};
+        QTest::newRow("LC_ALL=C") << QStringList{QStringLiteral("LC_ALL=C")};
+        QTest::newRow("LANG=POSIX") << QStringList{QStringLiteral("LANG=POSIX")};
+    }
+    void aCLocaleSaysNothing() {
+        QFETCH(QStringList, locale);
+        PtyPeer radio;
+        QStringList arguments;
+        for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"})
+            arguments << QStringLiteral("-u") << QLatin1String(name);
+        arguments << locale << QStringLiteral(VESKAL_CLI) << QStringLiteral("send")
+                  << QStringLiteral("boat.json") << QStringLiteral("--port") << radio.devicePath();
+        const ProcessRun got = runWithoutDisplay(QStringLiteral("env"), arguments, folder->path());
+        QCOMPARE(QString::fromLocal8Bit(got.error), QString());
+        QCOMPARE(got.status, 0);
+        QCOMPARE(radio.read(98).size(), 98);
+    }
+
     // new writes what the window writes at its first close.
     void newIsTheWindowsFirstClose() {
         ExeFolder window;

@@ -280,22 +280,36 @@ private slots:
     }
 
     // A refused open says what stands in the way: a user who may not use
-    // the device learns which group grants access; a device that another
-    // program holds exclusively is said to be held.
+    // the device learns which group grants access and how to join it; a
+    // device that another program holds exclusively is said to be held.
+    // The device is there: other ports are named only when the system lists
+    // some, and no cable is to be checked.
     void aRefusedDeviceSaysWhatStandsInTheWay_data() {
         QTest::addColumn<bool>("heldByAnother");
-        QTest::addColumn<QString>("reason"); // GROUP stands for the device's group
-        QTest::newRow("no permission")
-            << false << "Permission denied. The group \"GROUP\" may use DEVICE";
-        QTest::newRow("held exclusively by another program")
-            << true << "Device or resource busy. Another program may be holding it open. ";
+        QTest::addColumn<SerialPortList>("ports"); // DEVICE stands for the refused device
+        QTest::addColumn<QString>("reason");       // GROUP for the device's group
+        const QString joinGroup = QStringLiteral(
+            "Permission denied. The group \"GROUP\" may use DEVICE: add your user to it (sudo "
+            "usermod -aG GROUP $USER) and log in again");
+        const SerialPortDescription cable{QStringLiteral("/dev/ttyUSB7"), {}, {}, {}, {}};
+        QTest::newRow("no permission, no port listed") << false << SerialPortList{} << joinGroup;
+        QTest::newRow("no permission, the device alone listed")
+            << false << SerialPortList{{QStringLiteral("DEVICE"), {}, {}, {}, {}}} << joinGroup;
+        QTest::newRow("no permission, another port listed")
+            << false << SerialPortList{cable}
+            << joinGroup + ". Serial ports on this machine: /dev/ttyUSB7. Start Veskal with "
+                           "--com1 /dev/ttyUSB7 to send there";
+        QTest::newRow("held exclusively by another program, no port listed")
+            << true << SerialPortList{}
+            << "Device or resource busy. Another program may be holding it open";
     }
     void aRefusedDeviceSaysWhatStandsInTheWay() {
         QFETCH(bool, heldByAnother);
+        QFETCH(SerialPortList, ports);
         QFETCH(QString, reason);
         PtyPeer radio;
         const QByteArray device = QFile::encodeName(radio.devicePath());
-        struct stat info {};
+        struct stat info = {};
         QVERIFY(::stat(device.constData(), &info) == 0);
         gid_t groupId = info.st_gid;
         const bool root = ::geteuid() == 0;
@@ -318,6 +332,8 @@ private slots:
         reason.replace(QStringLiteral("GROUP"),
                        QString::fromLocal8Bit(::getgrgid(groupId)->gr_name));
         reason.replace(QStringLiteral("DEVICE"), radio.devicePath());
+        for (SerialPortDescription& p : ports)
+            p.device.replace(QStringLiteral("DEVICE"), radio.devicePath());
 
         // The refusal needs an unprivileged user: root opens every device,
         // exclusive or not.
@@ -332,6 +348,7 @@ private slots:
                 ::_exit(2);
             SerialPortControl port([&](int) { return radio.devicePath(); });
             port.setPortWords(comButtonWords());
+            port.setPortLister([&] { return ports; });
             const PortError failure = portErrorOf([&] { port.setPortOpen(true); });
             // The first character carries whether the device was found held.
             const QByteArray text =
@@ -355,9 +372,7 @@ private slots:
         QVERIFY(!text.isEmpty());
         QCOMPARE(text.front() == 'B', heldByAnother);
         const QString failure = QString::fromUtf8(text.mid(1));
-        QVERIFY2(
-            failure.startsWith(QStringLiteral("COM1 (%1): %2").arg(radio.devicePath(), reason)),
-            qPrintable(failure));
+        QCOMPARE(failure, QStringLiteral("COM1 (%1): %2").arg(radio.devicePath(), reason));
     }
 
     // The cable is pulled while the port is open (the line hangs up) and

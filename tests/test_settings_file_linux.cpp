@@ -135,8 +135,8 @@ private slots:
             writeFileBytes(path, old);
             setOwnerAndMode(path, user, 0644);
             setOwnerAndMode(dir.path(), user, 0555);
-            const KilledSave outcome = saveKilledAtCall(
-                path, [&] { writeSettingsDocument(path, document); }, at);
+            const auto save = [&] { writeSettingsDocument(path, document); };
+            const KilledSave outcome = saveKilledAtCall(path, save, at);
             setOwnerAndMode(dir.path(), {geteuid(), getegid()}, 0700);
             if (outcome == KilledSave::Unreachable)
                 QSKIP("the temporary folder's parents are closed to the unprivileged user");

@@ -2,6 +2,7 @@
 // One window per settings file: the lock that a second program on the same
 // file meets, in real folders.
 
+#include "environment_variable.h"
 #include "settings_lock.h"
 
 #include <QDir>
@@ -19,26 +20,6 @@
 
 namespace {
 constexpr uid_t Nobody = 65534;
-
-// Sets an environment variable, or unsets it for an empty value, until it goes.
-struct EnvironmentVariable {
-    const char* name;
-    QByteArray saved;
-    bool wasSet;
-    EnvironmentVariable(const char* n, const QByteArray& value)
-        : name(n), saved(qgetenv(n)), wasSet(qEnvironmentVariableIsSet(n)) {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentVariable() {
-        if (wasSet)
-            qputenv(name, saved);
-        else
-            qunsetenv(name);
-    }
-};
 } // namespace
 
 class TestSettingsLock : public QObject {
@@ -387,7 +368,7 @@ private slots:
         QCOMPARE(lock.filePath(), SettingsLock::lockFilePath(settings, lockFolder));
         if (placed.isEmpty()) {
             QCOMPARE(lock.problem(), QString());
-            struct stat info {};
+            struct stat info = {};
             QVERIFY(lstat(name.constData(), &info) == 0);
             QVERIFY(S_ISDIR(info.st_mode));
             QCOMPARE(info.st_mode & 0777, mode_t(0700));

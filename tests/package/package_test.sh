@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian packages as a user gets them. Builds both with scripts/package,
-# runs lintian on them, and installs each with apt-get into a fresh Debian 12
-# root made with debootstrap --variant=minbase (cached, never this machine's
-# own system), whose /dev is a private one without serial ports: the
-# stand-in radios are pseudo-terminals given with --com1 and --port.
+# The Debian packages as a user gets them. Builds both with scripts/package
+# for the release this machine runs (Debian 12 or 13), runs lintian on them,
+# and installs each with apt-get into a fresh root of that release made with
+# debootstrap --variant=minbase (cached, never this machine's own system),
+# whose /dev is a private one without serial ports: the stand-in radios are
+# pseudo-terminals given with --com1 and --port.
 #
 # amd64: the window, as an ordinary user on a private X display, draws the
 # picture of docs/window.png, sends the exact frame and writes
-# ~/.config/veskal/Veskal.Dat at its close; veskal-cli runs from the PATH;
-# man finds both pages; apt-get purge removes every file the package
-# installed and leaves the user's settings.
+# ~/.config/veskal/Veskal.Dat at its close; its help and veskal-cli's name
+# that file and the command veskal; veskal-cli runs from the PATH; man finds
+# both pages, the examples one line each; apt-get purge removes every file
+# the package installed and leaves the user's settings.
+# Debian 12's amd64 package, built on Debian 12, also goes into a fresh
+# Debian 13 root: there too its window draws docs/window.png, sends the
+# exact frame and saves in ~/.config/veskal.
 # arm64: the same root with arm64 added installs the arm64 package; under
 # qemu-user, veskal-cli's show, export and send give exactly what amd64's
 # gave, and the window opens, sends the exact frame and saves.
+#
+# Test runs at the same time share the cached roots and the download cache:
+# each use of them waits for the others' (at most VESKAL_PACKAGE_LOCK_WAIT
+# seconds, 1200 by default) rather than failing on apt-get's lock.
 #
 #   package_test.sh <source-dir> <pty_radio> <veskal-cli> <window.png> <work-dir>
 #
@@ -45,7 +54,7 @@ fi
 
 "$source_dir/scripts/deps" lintian debootstrap appstream desktop-file-utils >/dev/null ||
     skip "the packages the test needs cannot be installed (lintian, debootstrap, appstream)"
-need_tools scripts/deps Xvfb xdotool import compare od chroot mount
+need_tools scripts/deps Xvfb xdotool import compare od chroot mount flock
 
 make_work package
 # What a root has mounted goes before the work folder is removed: the
@@ -59,7 +68,7 @@ unmount_root() {
 cleanup() {
     stop_started
     local folder
-    for folder in "$work"/amd64 "$work"/arm64; do
+    for folder in "${roots[@]}"; do
         [ ! -d "$folder" ] || unmount_root "$folder" || true
     done
     if grep -qF " $work/" /proc/self/mounts; then
@@ -75,17 +84,25 @@ shots="$out/screenshots"
 echo "Building the packages (scripts/package; logs in $out/deb)"
 "$source_dir/scripts/package" --for-tests "$out/deb" >"$out/package.out" 2>"$out/package.err" ||
     fail "scripts/package failed: $(tail -n 20 "$out/package.err")"
+# Named by the release they were built for: 1.0-1+deb12 on Debian 12.
+release=$(. /etc/os-release && echo "$VERSION_ID")
+release_name=$(. /etc/os-release && echo "$VERSION_CODENAME")
+version="$(sed -n '1s/^veskal (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")+deb$release"
 amd64_deb=$(tail -n 2 "$out/package.out" | head -n 1)
 arm64_deb=$(tail -n 1 "$out/package.out")
-if [ "$amd64_deb" != "$out/deb/veskal_1.0-1_amd64.deb" ] || [ ! -f "$amd64_deb" ]; then
-    fail "the line before the last is not the amd64 package: $amd64_deb"
+if [ "$amd64_deb" != "$out/deb/veskal_${version}_amd64.deb" ] || [ ! -f "$amd64_deb" ]; then
+    fail "the line before the last is not the amd64 package veskal_${version}_amd64.deb: $amd64_deb"
 fi
 arm64_skipped=""
 case "$arm64_deb" in
 "SKIPPED: "*) arm64_skipped=${arm64_deb#SKIPPED: } ;;
-"$out/deb/veskal_1.0-1_arm64.deb") [ -f "$arm64_deb" ] || fail "$arm64_deb is not there" ;;
+"$out/deb/veskal_${version}_arm64.deb") [ -f "$arm64_deb" ] || fail "$arm64_deb is not there" ;;
 *) fail "the last line is not the arm64 package: $arm64_deb" ;;
 esac
+# shellcheck disable=SC2016 # dpkg-deb's own field name
+[ "$(dpkg-deb -W --showformat='${Version}' "$amd64_deb")" = "$version" ] ||
+    fail "the package's version is not $version: $(dpkg-deb -f "$amd64_deb" Version)"
+
 grep '^== Built in' "$out/package.err" || true
 
 # lintian: neither errors nor warnings, on either package.
@@ -108,6 +125,9 @@ for file in /usr/bin/veskal /usr/bin/veskal-cli /usr/share/applications/Veskal.d
 done
 unpacked="$work/unpacked"
 dpkg-deb -x "$amd64_deb" "$unpacked"
+entry=$(zcat "$unpacked/usr/share/doc/veskal/changelog.Debian.gz" | head -n 1)
+[ "$entry" = "veskal ($version) $release_name; urgency=medium" ] ||
+    fail "the package's changelog does not start with its build for $release_name: $entry"
 said=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&1) ||
     fail "appstreamcli validate: $said"
 said=$(desktop-file-validate "$unpacked/usr/share/applications/Veskal.desktop" 2>&1) ||
@@ -130,32 +150,50 @@ for dependency in ${depends//,/ }; do
 done
 grep -q 'libqt6serialport6' <<<"$depends" || fail "Qt's serial port library is not a dependency: $depends"
 
-# ------------------------------------------------------------------ the Debian root
+# ------------------------------------------------------------------ the Debian roots
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/veskal"
-root_tar="$cache/debian12-minbase.tar"
-if [ ! -s "$root_tar" ]; then
-    echo "Making the Debian 12 root with debootstrap (once; cached as $root_tar)"
-    mkdir -p "$cache"
-    staging="$cache/debian12-root.new"
+mkdir -p "$cache"
+lock_wait=${VESKAL_PACKAGE_LOCK_WAIT:-1200}
+# with_lock <name> <command...>: runs the command while holding the cache's
+# lock <name>, which another test run may hold: waits for it, boundedly.
+with_lock() {
+    local lock="$cache/$1.lock"
+    shift
+    (
+        flock -w "$lock_wait" 9 ||
+            fail "another test run held $lock for more than $lock_wait s (VESKAL_PACKAGE_LOCK_WAIT)"
+        "$@"
+    ) 9>"$lock"
+}
+# make_root_tar <release number> <codename>: the cached minbase root of that
+# release, made once.
+make_root_tar() {
+    local tar="$cache/debian$1-minbase.tar" staging="$cache/debian$1-root.new"
+    [ ! -s "$tar" ] || return 0
+    echo "Making the Debian $1 root with debootstrap (once; cached as $tar)"
     rm -rf --one-file-system "$staging"
-    debootstrap --variant=minbase --include=man-db bookworm "$staging" \
-        http://deb.debian.org/debian >"$out/debootstrap.log" 2>&1 ||
-        fail "debootstrap failed: $(tail -n 20 "$out/debootstrap.log")"
-    tar -C "$staging" -cf "$root_tar.new" . && mv "$root_tar.new" "$root_tar"
+    debootstrap --variant=minbase --include=man-db "$2" "$staging" \
+        http://deb.debian.org/debian >"$out/debootstrap-$2.log" 2>&1 ||
+        fail "debootstrap $2 failed: $(tail -n 20 "$out/debootstrap-$2.log")"
+    tar -C "$staging" -cf "$tar.new" . && mv "$tar.new" "$tar"
     rm -rf --one-file-system "$staging"
-fi
-archives="$cache/debian12-archives"
-mkdir -p "$archives/partial"
+}
 
-# fresh_root <name>: a new root from the cached one in $root, with /proc, a
-# private /dev holding no serial port (the pseudo-terminals of /dev/pts
-# only), this machine's name servers and X socket, the shared download
-# cache, and an ordinary user, mariner (uid 1000).
+# fresh_root <name> <release number> <codename>: a new root of that release
+# from its cached one in $root, with /proc, a private /dev holding no serial
+# port (the pseudo-terminals of /dev/pts only), this machine's name servers
+# and X socket, the release's shared download cache, and an ordinary user,
+# mariner (uid 1000).
 root=""
+roots=()
+archives=""
 fresh_root() {
     root="$work/$1"
-    mkdir -p "$root"
-    tar -C "$root" -xf "$root_tar"
+    roots+=("$root")
+    archives="$cache/debian$2-archives"
+    mkdir -p "$root" "$archives/partial"
+    with_lock "debian$2-root" make_root_tar "$2" "$3"
+    tar -C "$root" -xf "$cache/debian$2-minbase.tar"
     mount -t proc proc "$root/proc"
     mount -t tmpfs -o mode=755 veskal-package-dev "$root/dev"
     local name major minor
@@ -180,12 +218,15 @@ as_mariner() {
         USER=mariner LOGNAME=mariner LANG=C.UTF-8 DISPLAY="$DISPLAY" \
         sh -c 'cd && exec "$@"' as_mariner "$@"
 }
+# in_archives <command...>: in the root, while no other test run uses the
+# download cache that the roots of its release share.
+in_archives() { with_lock "$(basename "$archives")" in_root "$@"; }
 # apt_install <package file>: installs it with apt-get, as a user would.
 apt_install() {
     local deb=$1 log
-    log="$out/apt-$(basename "$1").log"
+    log="$out/apt-$(basename "$root")-$(basename "$1").log"
     cp "$deb" "$root/tmp/"
-    in_root sh -c "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y /tmp/$(basename "$deb")" \
+    in_archives sh -c "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y /tmp/$(basename "$deb")" \
         </dev/null >"$log" 2>&1 || fail "apt-get install $(basename "$deb") failed: $(tail -n 20 "$log")"
 }
 
@@ -259,8 +300,8 @@ cli_results() {
 }
 
 # ------------------------------------------------------------------ amd64
-echo "amd64: installing into a fresh Debian 12 root"
-fresh_root amd64
+echo "amd64: installing into a fresh Debian $release root"
+fresh_root amd64 "$release" "$release_name"
 apt_install "$amd64_deb"
 for program in /usr/bin/veskal /usr/bin/veskal-cli; do
     missing=$(in_root ldd "$program" | grep 'not found' || true)
@@ -271,6 +312,12 @@ installed=$(in_root dpkg-query -L veskal)
 help=$(as_mariner veskal --help) || fail "veskal --help failed: $help"
 grep -qF "/home/mariner/.config/veskal/Veskal.Dat" <<<"$help" ||
     fail "veskal --help does not name the user's settings file: $help"
+[[ "$help" == "Usage: veskal [options]"$'\n'* ]] || fail "veskal --help names another command: $help"
+help=$(as_mariner veskal-cli --help) || fail "veskal-cli --help failed: $help"
+# shellcheck disable=SC2088 # the file as the help names it
+grep -qF "~/.config/veskal/Veskal.Dat  The window's settings image" <<<"$help" ||
+    fail "veskal-cli --help does not name the packaged window's settings file: $help"
+! grep -q "beside its executable" <<<"$help" || fail "veskal-cli --help: $help"
 run_window amd64 exact veskal
 
 # veskal-cli from the PATH, on the file the window wrote.
@@ -282,10 +329,21 @@ for page in veskal veskal-cli; do
     found=$(as_mariner man -w "$page" 2>&1) || fail "man -w $page: $found"
     [ "$found" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page found $found"
 done
+# Each example of the manual is a line of its own, to be copied as it is;
+# its FILES name the user's settings file.
+page=$(as_mariner env MANWIDTH=80 man veskal-cli 2>&1) || fail "man veskal-cli: $page"
+examples=$(sed -n '/^EXAMPLES/,/^[A-Z]/{/^ /p}' <<<"$page" | sed 's/^ *//')
+mapfile -t wanted < <(sed -n '/^Examples:/,/^$/{/^  /p}' <<<"$help" | sed 's/^ *//')
+[ ${#wanted[@]} -ge 5 ] || fail "veskal-cli --help gives no examples: $help"
+[ "$examples" = "$(printf '%s\n' "${wanted[@]}")" ] ||
+    fail "man veskal-cli does not give the examples one line each: $examples"
+# shellcheck disable=SC2088 # the file as the manual names it
+grep -qF "~/.config/veskal/Veskal.Dat" <<<"$(sed -n '/^FILES/,/^[A-Z]/p' <<<"$page")" ||
+    fail "man veskal-cli's FILES does not name ~/.config/veskal/Veskal.Dat: $page"
 
 # Purged, nothing it installed is left; the user's settings stay.
 cp "$root/home/mariner/.config/veskal/Veskal.Dat" "$work/settings.kept"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y veskal </dev/null >"$out/apt-purge.log" 2>&1 ||
+in_archives env DEBIAN_FRONTEND=noninteractive apt-get purge -y veskal </dev/null >"$out/apt-purge.log" 2>&1 ||
     fail "apt-get purge veskal failed: $(tail -n 20 "$out/apt-purge.log")"
 # Folders shared with other packages (/usr/bin) stay; the package's own go.
 left=()
@@ -300,22 +358,39 @@ cmp -s "$work/settings.kept" "$root/home/mariner/.config/veskal/Veskal.Dat" ||
     fail "apt-get purge touched the user's settings"
 echo "amd64: installed, used as mariner, purged"
 
+# ------------------------------------------------------------------ Debian 12's package on Debian 13
+# Built on Debian 12, it is what a Debian 13 user may install as well.
+if [ "$release" = 12 ]; then
+    echo "amd64: Debian 12's package, installing into a fresh Debian 13 root"
+    unmount_root "$root"
+    fresh_root amd64-trixie 13 trixie
+    apt_install "$amd64_deb"
+    run_window amd64-trixie exact veskal
+    echo "amd64: Debian 12's package installed and used as mariner on Debian 13"
+fi
+
 # ------------------------------------------------------------------ arm64
 if [ -n "$arm64_skipped" ]; then
     echo "arm64 not tested: $arm64_skipped"
     echo "PASSED: package (amd64; arm64 skipped: $arm64_skipped)"
     exit 0
 fi
-command -v qemu-aarch64-static >/dev/null || fail "qemu-aarch64-static is missing although scripts/package installs it"
-echo "arm64: installing into a fresh Debian 12 root with arm64 added"
+# Debian 12's qemu-user-static, or Debian 13's qemu-user, static under its
+# plain name.
+emulator=""
+for candidate in /usr/bin/qemu-aarch64-static /usr/bin/qemu-aarch64; do
+    [ -x "$candidate" ] && emulator=$candidate && break
+done
+[ -n "$emulator" ] || fail "qemu-user's aarch64 emulator is missing although scripts/package installs it"
+echo "arm64: installing into a fresh Debian $release root with arm64 added"
 unmount_root "$root"
-fresh_root arm64
+fresh_root arm64 "$release" "$release_name"
 in_root dpkg --add-architecture arm64
 apt_install "$arm64_deb"
 # shellcheck disable=SC2016 # dpkg-query's own field name
 [ "$(in_root dpkg-query -W -f '${Architecture}' veskal)" = arm64 ] ||
     fail "the arm64 package is not what got installed"
-cp /usr/bin/qemu-aarch64-static "$root/usr/bin/"
+cp "$emulator" "$root/usr/bin/qemu-aarch64-static"
 file_says=$(od -An -tx1 -j18 -N2 "$root/usr/bin/veskal-cli" | tr -d ' ')
 [ "$file_says" = b700 ] || fail "/usr/bin/veskal-cli is not an arm64 program (machine $file_says)"
 

@@ -3,7 +3,9 @@
 # The helper scripts a new user meets first, run on small fixtures:
 # - skip_reasons groups the skipped tests and cases under each reason once;
 # - run stops before installing or building when there is no display, and
-#   says how to get one.
+#   says how to get one;
+# - test run as root (sudo) leaves the tree's build folder its owner's, so
+#   that the owner's next run works (checked when run as root).
 #
 #   scripts_test.sh <the project's scripts folder>
 set -euo pipefail
@@ -60,6 +62,9 @@ output() { # name, then the lines of its output
 } >"$work/LastTest.log"
 cat >"$work/expected" <<TEXT
 
+Tests: 2 of 5 ran (2 passed, 0 failed); 3 were skipped and did not run; inside the tests that ran, 4 test cases were skipped.
+(ctest's "tests passed" above counts the skipped tests as passed.)
+
 Skipped, and why:
   $long
     windows_build
@@ -75,11 +80,12 @@ TEXT
 diff -u "$work/expected" "$work/said" || fail "skip_reasons: the grouped list differs (above)"
 [ "$(grep -cF "$long" "$work/said")" -eq 1 ] || fail "skip_reasons: the long reason is repeated"
 
-# Nothing skipped: nothing said.
-sed -i 's/\*\*\*Skipped/   Passed /' "$work/console.log"
+# Nothing skipped: the count alone. A failed test counts as one that ran.
+sed -i 's/\*\*\*Skipped/   Passed /; /#2: test_image/s/   Passed /***Failed /' "$work/console.log"
 sed -i '/^SKIP/d' "$work/LastTest.log"
-[ -z "$("$scripts/skip_reasons" "$work/console.log" "$work/LastTest.log")" ] ||
-    fail "skip_reasons: spoke with nothing skipped"
+said=$("$scripts/skip_reasons" "$work/console.log" "$work/LastTest.log")
+[ "$said" = $'\nTests: 5 of 5 ran (4 passed, 1 failed); none was skipped.' ] ||
+    fail "skip_reasons with nothing skipped says: $said"
 
 # ------------------------------------------------------------------ run
 # A copy of run beside stand-ins for deps, build and the program, which only
@@ -114,5 +120,54 @@ done
 grep -q "Xvfb :1 & DISPLAY=:1 scripts/run" <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     "$work/tree/scripts/run" 2>&1) || fail "run without a display does not name Xvfb"
 
+# ------------------------------------------------------------------ test under sudo
+# A copy of test in a tree of an ordinary user's, beside stand-ins for deps,
+# lint, build and ctest that write into build/ as the one running them: a
+# run as root (sudo), then the owner's own run, which must find build/ its
+# own again.
+also=""
+if [ "$(id -u)" -eq 0 ]; then
+    tree="$work/owned"
+    mkdir -p "$tree/scripts" "$work/bin"
+    cp "$scripts/test" "$scripts/skip_reasons" "$tree/scripts/"
+    for step in deps lint; do
+        printf '#!/bin/sh
+exit 0
+' >"$tree/scripts/$step"
+    done
+    printf '#!/bin/sh
+set -e
+mkdir -p build/tests build/Testing
+id -u >build/tests/built-by
+' \
+        >"$tree/scripts/build"
+    cat >"$work/bin/ctest" <<'STAND_IN'
+#!/bin/sh
+set -e
+mkdir -p Testing/Temporary
+id -u >Testing/Temporary/LastTest.log
+echo "1/1 Test  #1: stand_in .........................   Passed    0.01 sec"
+STAND_IN
+    chmod +x "$tree/scripts/"* "$work/bin/ctest"
+    chmod 755 "$work"
+    chown -R 65534:65534 "$tree"
+    as_root=0
+    PATH="$work/bin:$PATH" "$tree/scripts/test" >"$work/test-root.out" 2>&1 || as_root=$?
+    [ "$as_root" -eq 0 ] || fail "test as root: status $as_root: $(cat "$work/test-root.out")"
+    [ "$(cat "$tree/build/tests/built-by")" = 0 ] || fail "test as root: the stand-in build did not run as root"
+    left=$(find "$tree" ! -uid 65534)
+    [ -z "$left" ] || fail "test as root left files that are not the tree owner's: $left"
+    as_owner=0
+    PATH="$work/bin:$PATH" setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$tree/scripts/test" >"$work/test-owner.out" 2>&1 || as_owner=$?
+    [ "$as_owner" -eq 0 ] || fail "test by the owner after root: status $as_owner: $(cat "$work/test-owner.out")"
+    [ "$(cat "$tree/build/tests/built-by")" = 65534 ] || fail "test by the owner: the build did not run"
+    grep -qx "Tests: 1 of 1 ran (1 passed, 0 failed); none was skipped." "$work/test-owner.out" ||
+        fail "test does not end with the count: $(cat "$work/test-owner.out")"
+    also=" and test under sudo"
+else
+    echo "test under sudo not checked: it needs root"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: skip_reasons and run"
+echo "PASS: skip_reasons, run$also"
