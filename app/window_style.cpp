@@ -178,9 +178,23 @@ void WindowStyle::drawScrollBar(const QStyleOptionSlider& bar, QPainter* painter
     }
 
     const bool rightToLeft = bar.direction == Qt::RightToLeft;
-    // The line between an arrow button and the slider's track, as long as
-    // the slider is wide.
-    const auto separator = [&](const QRect& button, bool atStart) {
+    // An arrow button: its face, the line between it and the slider's track
+    // (as long as the slider is wide), a light line inside its edge, and its
+    // arrow. The one at the start (up or left) shows a hovered face when the
+    // mouse is over it, the one at the end a held one.
+    const auto arrowButton = [&](SubControl part, const QRect& button, const QRect& inner,
+                                 Qt::ArrowType type) {
+        const bool atStart = part == SC_ScrollBarSubLine;
+        const bool active = bar.activeSubControls & part;
+        if (active && pressed)
+            painter->setBrush(face);
+        else if (active)
+            painter->setBrush(atStart ? QBrush(hovered) : QBrush(held));
+        else
+            painter->setBrush(raised);
+        painter->setPen(Qt::NoPen);
+        painter->drawRect(button.adjusted(horizontal ? 0 : 1, horizontal ? 1 : 0, 0, 0));
+        painter->setPen(edge);
         if (horizontal) {
             const int x = (atStart != rightToLeft) ? button.right() : button.left();
             painter->drawLine(x, slider.top(), x, slider.bottom());
@@ -188,48 +202,19 @@ void WindowStyle::drawScrollBar(const QStyleOptionSlider& bar, QPainter* painter
             const int y = atStart ? button.bottom() : button.top();
             painter->drawLine(slider.left(), y, slider.right(), y);
         }
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(InnerLight);
+        painter->drawRect(inner);
+        drawArrow(type, bar, painter, inner, arrow);
     };
-
-    if (bar.subControls & SC_ScrollBarSubLine) {
-        const bool active = bar.activeSubControls & SC_ScrollBarSubLine;
-        if (active && pressed)
-            painter->setBrush(face);
-        else if (active)
-            painter->setBrush(hovered);
-        else
-            painter->setBrush(raised);
-        painter->setPen(Qt::NoPen);
-        painter->drawRect(subLine.adjusted(horizontal ? 0 : 1, horizontal ? 1 : 0, 0, 0));
-        painter->setPen(edge);
-        separator(subLine, true);
-        const QRect inner = subLine.adjusted(horizontal ? 0 : 1, horizontal ? 1 : 0,
-                                             horizontal ? -2 : -1, horizontal ? -1 : -2);
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(InnerLight);
-        painter->drawRect(inner);
-        drawArrow(horizontal ? (rightToLeft ? Qt::RightArrow : Qt::LeftArrow) : Qt::UpArrow, bar,
-                  painter, inner, arrow);
-    }
-
-    if (bar.subControls & SC_ScrollBarAddLine) {
-        const bool active = bar.activeSubControls & SC_ScrollBarAddLine;
-        if (active && pressed)
-            painter->setBrush(face);
-        else if (active)
-            painter->setBrush(held);
-        else
-            painter->setBrush(raised);
-        painter->setPen(Qt::NoPen);
-        painter->drawRect(addLine.adjusted(horizontal ? 0 : 1, horizontal ? 1 : 0, 0, 0));
-        painter->setPen(edge);
-        separator(addLine, false);
-        const QRect inner = addLine.adjusted(1, 1, -1, -1);
-        painter->setPen(InnerLight);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(inner);
-        drawArrow(horizontal ? (rightToLeft ? Qt::LeftArrow : Qt::RightArrow) : Qt::DownArrow, bar,
-                  painter, inner, arrow);
-    }
+    if (bar.subControls & SC_ScrollBarSubLine)
+        arrowButton(SC_ScrollBarSubLine, subLine,
+                    subLine.adjusted(horizontal ? 0 : 1, horizontal ? 1 : 0, horizontal ? -2 : -1,
+                                     horizontal ? -1 : -2),
+                    horizontal ? (rightToLeft ? Qt::RightArrow : Qt::LeftArrow) : Qt::UpArrow);
+    if (bar.subControls & SC_ScrollBarAddLine)
+        arrowButton(SC_ScrollBarAddLine, addLine, addLine.adjusted(1, 1, -1, -1),
+                    horizontal ? (rightToLeft ? Qt::LeftArrow : Qt::RightArrow) : Qt::DownArrow);
     painter->restore();
 }
 
