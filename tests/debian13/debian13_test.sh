@@ -186,12 +186,14 @@ umount "$root/var/cache/apt/archives"
 flock -u 9
 
 # ------------------------------------------------------------------ build and tests
+# shellcheck disable=SC2016 # dpkg-query's own field name
 stage "scripts/build in the root (Qt $(in_root "$root" dpkg-query -W -f '${Version}' libqt6core6t64 2>/dev/null || echo '?'))"
 in_root "$root" sh -c 'cd /root/veskal && scripts/build' >"$out/build.log" 2>&1 </dev/null ||
     fail "scripts/build failed in the Debian 13 root: $(grep -m 20 -E 'error|Error' "$out/build.log" || tail -n 30 "$out/build.log")"
 
 stage "The unit, widget, command-line and end-to-end tests in the root (ctest)"
 status=0
+# shellcheck disable=SC2016 # the root's own nproc
 in_root "$root" sh -c 'cd /root/veskal/build &&
     VESKAL_PACKAGE_TEST=0 VESKAL_DEBIAN13_TEST=0 ctest --output-on-failure -j"$(nproc)" \
         -E "^(package_|windows_|debian13_)"' >"$out/ctest.log" 2>&1 </dev/null || status=$?
