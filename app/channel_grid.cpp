@@ -46,6 +46,12 @@ QRect ChannelGrid::cellClientRect(int column, int row) const {
     return QRect(left, top, columnWidth(column) - 1, rowHeight(row - 1) - 1);
 }
 
+void ChannelGrid::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        horizontalHeader()->setFont(font());
+    QTableWidget::changeEvent(event);
+}
+
 void ChannelGrid::updateGeometries() {
     QTableWidget::updateGeometries();
     // The view sets the page to all visible rows on every update; a page

@@ -7,6 +7,10 @@
 // of channel numbers and two columns that the editor rows lie over. Each
 // line is 25 pixels (24 of cell and 1 of grid line).
 //
+// Every cell is drawn in the grid's font, the header row's too: the header
+// takes the grid's font explicitly, since some Qt releases give a header the
+// application's font instead of its table's.
+//
 // It scrolls a row at a time: by its scroll bar (arrows one row, page area
 // four rows, thumb row by row while dragging), and, only while it has the
 // keyboard focus, by the keys and the mouse wheel, which move the current
@@ -32,6 +36,7 @@ signals:
     void topRowChanged();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 #include "veskal_application.h"
 
 #include "bundled_fonts.h"
+#include "window_style.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -9,6 +10,7 @@
 VeskalApplication::VeskalApplication(int& argc, char** argv) : QApplication(argc, argv) {
     ProgramTitle = programTitleFor(applicationFilePath());
     registerBundledFonts();
+    useWindowStyle(*this);
 }
 
 bool VeskalApplication::notify(QObject* receiver, QEvent* event) {

@@ -14,7 +14,7 @@
 class QMouseEvent;
 
 // The application object: sets the program title from the executable's name
-// and registers the faces the window is drawn with.
+// and registers the faces the window is drawn with and its style.
 class VeskalApplication : public QApplication {
 public:
     VeskalApplication(int& argc, char** argv);

@@ -7,13 +7,24 @@
 #include "session.h"
 #include "settings_file.h"
 #include "window_icon.h"
+#include "window_style.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 #include <memory>
+
+namespace {
+// A style's name, the one under the window's own style where it is that.
+QString styleName(QStyle* style) {
+    if (const auto* own = qobject_cast<QProxyStyle*>(style))
+        style = own->baseStyle();
+    return style->name().toLower();
+}
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -222,6 +233,23 @@ private slots:
             QCOMPARE(shown.size(), QSize(side, side));
             QCOMPARE(shown, picture.pixmap(side, side).toImage());
         }
+    }
+
+    // The window's own style goes over Fusion, wherever the toolkit draws
+    // with Fusion; any other style (Windows' native one, or one chosen with
+    // -style) is left as it is.
+    void windowStyleGoesOverFusionOnly() {
+        const QString started = styleName(QApplication::style());
+        for (const QString& name : {QStringLiteral("Windows"), QStringLiteral("Fusion")}) {
+            QApplication::setStyle(name);
+            useWindowStyle(*qApp);
+            QStyle* style = QApplication::style();
+            const auto* own = qobject_cast<QProxyStyle*>(style);
+            QCOMPARE(own != nullptr, name == QStringLiteral("Fusion"));
+            QCOMPARE(styleName(style), name.toLower());
+        }
+        QApplication::setStyle(started);
+        useWindowStyle(*qApp);
     }
 };
 

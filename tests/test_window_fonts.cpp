@@ -14,10 +14,13 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <cstdlib>
 
 namespace {
 // A control by its name; a radio group's item, which has none, by its group
@@ -101,14 +104,16 @@ struct FitCheck {
         fits(nameOf(f), f->fontMetrics().size(0, full) + QSize(1, 0), contents);
     }
 
+    // The header draws its texts whole (it elides nothing), centred in the
+    // section: each must fit between the section's edge lines, a pixel wide
+    // on either side.
     void grid(ChannelGrid* grid) {
         const QHeaderView* header = grid->horizontalHeader();
-        const int headerMargin =
-            grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QVERIFY(header->textElideMode() == Qt::ElideNone);
         for (int c = 0; c < grid->columnCount(); ++c) {
             const QString text = grid->horizontalHeaderItem(c)->text();
             fits(QStringLiteral("header \"%1\"").arg(text),
-                 header->fontMetrics().size(0, text) + QSize(2 * headerMargin, 0),
+                 header->fontMetrics().size(0, text) + QSize(2, 0),
                  QRect(0, 0, header->sectionSize(c), header->height()));
         }
         // An item's text keeps a focus-frame margin plus one pixel on either side.
@@ -122,6 +127,28 @@ struct FitCheck {
         }
     }
 };
+// The size of the dark pixels' bounding box within a place of an image.
+QSize inkSize(const QImage& image, const QRect& place) {
+    QRect ink;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink.size();
+}
+
+// The ink of a text drawn in black with a font on white.
+QSize inkOf(const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 4 + metrics.ascent(), text);
+    painter.end();
+    return inkSize(image, image.rect());
+}
 } // namespace
 
 class TestWindowFonts : public QObject {
@@ -160,6 +187,27 @@ private slots:
         QCOMPARE(face.family(), family);
         QCOMPARE(face.styleName(), QStringLiteral("Bold"));
         QCOMPARE(face.pixelSize(), pixelSize);
+    }
+
+    // The header row's texts are cells of the grid like the channel numbers:
+    // each is drawn in the grid's face and size, not in the window's. The
+    // ink of each header text, as the header draws it, has the size of that
+    // text drawn in the grid's font, which the window's font would miss by
+    // pixels.
+    void headerRowDrawsInTheGridsFont() {
+        auto* grid = form->findChild<ChannelGrid*>(QStringLiteral("PrivateFreq"));
+        QVERIFY(grid);
+        QHeaderView* header = grid->horizontalHeader();
+        const QImage drawn = header->grab().toImage();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString text = grid->horizontalHeaderItem(c)->text();
+            const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                                header->height());
+            const QSize ink = inkSize(drawn, section);
+            QCOMPARE_LE(std::abs(ink.width() - inkOf(text, grid->font()).width()), 1);
+            QCOMPARE_LE(std::abs(ink.height() - inkOf(text, grid->font()).height()), 1);
+            QCOMPARE_GT(std::abs(ink.width() - inkOf(text, form->font()).width()), 1);
+        }
     }
 
     void everyTextFitsItsControl() {
