@@ -130,18 +130,16 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
     const QCommandLineOption listPortsOption(
         QStringLiteral("list-ports"),
         QStringLiteral("Lists the serial ports of this machine, one per line, and exits."));
-    const QCommandLineOption com1(
-        QStringLiteral("com1"),
-        QStringLiteral("The serial device that COM1 opens (default %1), or auto: the one USB "
-                       "serial cable present at each Send.")
-            .arg(SerialPortControl::defaultDeviceForPort(1)),
-        QStringLiteral("device"));
-    const QCommandLineOption com2(
-        QStringLiteral("com2"),
-        QStringLiteral("The serial device that COM2 opens (default %1), or auto: the one USB "
-                       "serial cable present at each Send.")
-            .arg(SerialPortControl::defaultDeviceForPort(2)),
-        QStringLiteral("device"));
+    const auto comOption = [](int port) {
+        return QCommandLineOption(
+            QStringLiteral("com%1").arg(port),
+            QStringLiteral("The serial device that COM%1 opens (default %2), or auto: the one "
+                           "USB serial cable present at each Send.")
+                .arg(QString::number(port), SerialPortControl::defaultDeviceForPort(port)),
+            QStringLiteral("device"));
+    };
+    const QCommandLineOption com1 = comOption(1);
+    const QCommandLineOption com2 = comOption(2);
     const QCommandLineOption settings(
         QStringLiteral("settings"),
         QStringLiteral("Reads and saves the settings in this file, an image or a text profile, "

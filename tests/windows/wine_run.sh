@@ -283,9 +283,11 @@ run_send() {
     expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
 
     # What the window program prints reaches the console it was started
-    # from as its characters: a mistyped option as it was typed.
+    # from as its characters: a mistyped option as it was typed. (Wine's
+    # start gives the program no console to attach to; its cmd waits for a
+    # window program by itself.)
     local shown
-    shown=$(in_console "$app" 'start /wait Veskal.exe --Ωmega')
+    shown=$(in_console "$app" 'Veskal.exe --Ωmega')
     grep -qF "Veskal: Unknown option 'Ωmega'. See Veskal --help." <<<"$shown" ||
         fail "the console shows for a mistyped option:
 $shown"

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "standard_stream.h"
+#include "console_window.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <io.h>
 #include <windows.h>
 
@@ -45,19 +43,12 @@ QString writeToConsole(HANDLE console, const QString& text) {
 }
 } // namespace
 
-QString writeStandardStream(std::FILE* stream, const QByteArray& bytes) {
+std::optional<QString> writeToConsoleWindow(std::FILE* stream, const QByteArray& bytes) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        // What went through the C library before goes out first.
-        std::fflush(stream);
-        return writeToConsole(handle, decoderFor(stream).decode(bytes));
-    }
-    errno = 0;
-    const std::size_t size = static_cast<std::size_t>(bytes.size());
-    if (std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0)
-        return {};
-    const int reason = errno;
-    std::clearerr(stream);
-    return QString::fromLocal8Bit(std::strerror(reason));
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return std::nullopt;
+    // What went through the C library before goes out first.
+    std::fflush(stream);
+    return writeToConsole(handle, decoderFor(stream).decode(bytes));
 }
