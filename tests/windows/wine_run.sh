@@ -32,7 +32,8 @@
 #       The folder goes on the user's PATH after what was there, so that a
 #       new command prompt runs veskal-cli, and comes off it at uninstall,
 #       every other element kept; /NOPATH leaves the PATH alone, and
-#       /COM1=Auto starts the shortcut with --com1 auto.
+#       /COM1=Auto starts the shortcut with --com1 auto, as the serial port
+#       page's first choice does when the installer is clicked through.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -554,6 +555,30 @@ $(cat "$work/files.diff")"
     wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the second uninstall failed"
     timeout 60 wineserver -w || fail "the uninstaller did not end"
     [ "$(user_path)" = "$path_before" ] || fail "the second uninstall changed the PATH: '$(user_path)'"
+
+    # Installed by hand, each page taken as it comes with Enter: the serial
+    # port page's first choice is auto, which the shortcut gets. The finish
+    # page's "Start Veskal Radio" is unticked.
+    (exec timeout 120 wine "$setup" >"$work/setup.log" 2>&1) &
+    local setup_pid=$!
+    pids+=("$setup_pid")
+    wait_until 30 has_window '^Veskal Radio Setup$' || fail "the installer's window did not appear"
+    xdotool windowfocus --sync "$(visible_window '^Veskal Radio Setup$')"
+    key Return # the welcome page
+    key Return # the license
+    key Return # the serial port page as it opens
+    key Return # the components: Install
+    wait_until 60 test -f "$shortcut" || fail "installing by hand made no shortcut"
+    sleep 2 # the finish page
+    key space Return
+    wait_until 30 process_ended "$setup_pid" || fail "the installer did not end on Finish"
+    fields=$("$shortcut_fields" "$shortcut") || fail "the hand-made shortcut cannot be read"
+    arguments=$(sed -n 's/^arguments: //p' <<<"$fields")
+    [ "$arguments" = "--com1 auto" ] || fail "the serial port page's first choice gave '$arguments'"
+    no_window '^Veskal Radio$' || fail "the finish page started the program"
+    wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the last uninstall failed"
+    timeout 60 wineserver -w || fail "the uninstaller did not end"
+    [ ! -e "$shortcut" ] || fail "the last uninstall left the shortcut"
 }
 
 # expect_box <status> <shot> <arguments...>: Veskal.exe, started through
