@@ -3,8 +3,10 @@
 
 #include "com_ports.h"
 #include "parent_console.h"
+#include "process_arguments.h"
 #include "settings_file.h"
 #include "settings_location.h"
+#include "standard_stream.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -97,9 +99,7 @@ WindowCommandLine badWindowCommandLine(const QString& why) {
 void write(std::FILE* stream, const QString& text) {
     if (text.isEmpty())
         return;
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    writeStandardStream(stream, text.toUtf8());
 }
 } // namespace
 
@@ -135,14 +135,16 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
     const QCommandLineOption listPortsOption(
         QStringLiteral("list-ports"),
         QStringLiteral("Lists the serial ports of this machine, one per line, and exits."));
-    const QCommandLineOption com1(QStringLiteral("com1"),
-                                  QStringLiteral("The serial device that COM1 opens (default %1).")
-                                      .arg(SerialPortControl::defaultDeviceForPort(1)),
-                                  QStringLiteral("device"));
-    const QCommandLineOption com2(QStringLiteral("com2"),
-                                  QStringLiteral("The serial device that COM2 opens (default %1).")
-                                      .arg(SerialPortControl::defaultDeviceForPort(2)),
-                                  QStringLiteral("device"));
+    const auto comOption = [](int port) {
+        return QCommandLineOption(
+            QStringLiteral("com%1").arg(port),
+            QStringLiteral("The serial device that COM%1 opens (default %2), or auto: the one "
+                           "USB serial cable present at each Send.")
+                .arg(QString::number(port), SerialPortControl::defaultDeviceForPort(port)),
+            QStringLiteral("device"));
+    };
+    const QCommandLineOption com1 = comOption(1);
+    const QCommandLineOption com2 = comOption(2);
     const QCommandLineOption settings(
         QStringLiteral("settings"),
         QStringLiteral("Reads and saves the settings in this file, an image or a text profile, "
@@ -206,8 +208,5 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
 }
 
 WindowCommandLine readWindowCommandLine(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return readWindowCommandLine(arguments);
+    return readWindowCommandLine(processArguments(argc, argv));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console.h"
 
+#include "standard_stream.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +18,14 @@ ProcessConsole::ProcessConsole() : outputClosed(false) {}
 void ProcessConsole::out(const QByteArray& bytes) {
     if (outputClosed)
         throw OutputError("Cannot write to standard output: it is closed");
-    errno = 0;
-    const std::size_t size = static_cast<std::size_t>(bytes.size());
-    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
-        const int reason = errno;
-        std::clearerr(stdout);
-        throw OutputError(QStringLiteral("Cannot write to standard output: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(reason)))
-                              .toStdString());
-    }
+    const QString failure = writeStandardStream(stdout, bytes);
+    if (!failure.isEmpty())
+        throw OutputError(
+            QStringLiteral("Cannot write to standard output: %1").arg(failure).toStdString());
 }
 
 void ProcessConsole::err(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    writeStandardStream(stderr, bytes);
 }
 
 QByteArray ProcessConsole::readAll() {

@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "process_arguments.h"
 #include "process_start.h"
 
 #include <QStringList>
@@ -14,9 +15,8 @@
 int main(int argc, char** argv) {
     prepareProcessForQt();
     const bool outputClosed = cli::platform::prepareProcess();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Without the program's own path.
+    const QStringList arguments = processArguments(argc, argv).mid(1);
     cli::ProcessConsole console;
     console.outputClosed = outputClosed;
     return cli::run(arguments, console);

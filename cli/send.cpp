@@ -142,9 +142,12 @@ QString sendFrame(const TConfigImage& image, const QString& device) {
     SerialPortControl control([device](int) { return device; });
     // The command's own advice for a port that fails to open; messages name
     // the device itself.
-    control.setPortWords({{}, [](int, const QString& other) {
-                              return QStringLiteral("Give --port %1 to send there").arg(other);
-                          }});
+    control.setPortWords(
+        {{},
+         [](int, const QString& other) {
+             return QStringLiteral("Give --port %1 to send there").arg(other);
+         },
+         [](int, const QString& other) { return QStringLiteral("--port %1").arg(other); }});
     std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
     try {
         sendImage(control, normalisedAtStart(image), txBuffer);
@@ -186,7 +189,8 @@ public:
         options = {{{QStringLiteral("p"), QStringLiteral("port")},
                     QStringLiteral("DEVICE"),
                     QStringLiteral("The serial device: /dev/ttyUSB0, COM3 (list-ports lists "
-                                   "them).")},
+                                   "them), or auto: the one USB serial cable plugged in, "
+                                   "whatever its name, found anew for each radio.")},
                    {{QStringLiteral("n"), QStringLiteral("dry-run")},
                     QString(),
                     QStringLiteral("Opens no port: prints each frame, 16 bytes a line in hex, "

@@ -19,5 +19,8 @@ PortWords comButtonWords() {
         return QStringLiteral("Start Veskal with --com%1 %2 to send there")
             .arg(QString::number(port), device);
     };
+    words.option = [](int port, const QString& device) {
+        return QStringLiteral("--com%1 %2").arg(QString::number(port), device);
+    };
     return words;
 }

@@ -14,5 +14,6 @@ SerialPortControl::DeviceForPort comPortDevices(const QString& com1Device,
 // How the window's COM buttons speak of a port: "COM1 (/dev/ttyUSB0)", or
 // "COM1" where the device has that name; a failed open suggests starting
 // again with the suggested device on the failed button's option ("Start
-// Veskal with --com1 /dev/ttyUSB0 to send there").
+// Veskal with --com1 /dev/ttyUSB0 to send there"), and where "auto" finds no
+// one USB cable each port comes with its option ("--com1 /dev/ttyUSB0").
 PortWords comButtonWords();

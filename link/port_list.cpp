@@ -43,21 +43,26 @@ QString portListText(const SerialPortList& ports) {
         return QStringLiteral("No serial ports found on this machine.\n");
     QString text;
     for (const SerialPortDescription& port : ports) {
-        QStringList known;
-        if (!port.description.isEmpty())
-            known << port.description;
-        if (!port.manufacturer.isEmpty())
-            known << port.manufacturer;
-        if (!port.usbId.isEmpty())
-            known << QStringLiteral("USB %1").arg(port.usbId);
-        if (!port.serialNumber.isEmpty())
-            known << QStringLiteral("serial number %1").arg(port.serialNumber);
+        const QString details = portDetails(port);
         text += port.device;
-        if (!known.isEmpty())
-            text += QStringLiteral(": ") + known.join(QStringLiteral(", "));
+        if (!details.isEmpty())
+            text += QStringLiteral(": ") + details;
         text += QLatin1Char('\n');
     }
     return text;
+}
+
+QString portDetails(const SerialPortDescription& port) {
+    QStringList known;
+    if (!port.description.isEmpty())
+        known << port.description;
+    if (!port.manufacturer.isEmpty())
+        known << port.manufacturer;
+    if (!port.usbId.isEmpty())
+        known << QStringLiteral("USB %1").arg(port.usbId);
+    if (!port.serialNumber.isEmpty())
+        known << QStringLiteral("serial number %1").arg(port.serialNumber);
+    return known.join(QStringLiteral(", "));
 }
 
 QString deviceSummary(const QString& device, const SerialPortList& ports) {
@@ -90,4 +95,46 @@ QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
     return joinSentences(
         {QStringLiteral("Serial ports on this machine: %1").arg(names.join(QStringLiteral(", "))),
          sendThere ? sendThere(suggested->device) : QString()});
+}
+
+bool isAutoDevice(const QString& device) {
+    return device.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
+}
+
+UsbCableChoice chooseUsbCable(const SerialPortList& ports,
+                              const std::function<QString(const QString& device)>& optionFor) {
+    SerialPortList cables = ports;
+    std::erase_if(cables, [](const SerialPortDescription& port) { return port.usbId.isEmpty(); });
+    UsbCableChoice choice;
+    if (cables.size() == 1) {
+        choice.device = cables.front().device;
+        return choice;
+    }
+    if (ports.empty()) {
+        choice.reason = QStringLiteral("No USB serial cable is plugged in");
+        choice.ports = QStringLiteral("No serial port is visible on this machine: check that the "
+                                      "radio's cable is plugged in");
+        return choice;
+    }
+    // Each port with the option that reaches it, and what the system knows
+    // of it, so that two cables of one make are told apart by their serial
+    // numbers.
+    QStringList options;
+    for (const SerialPortDescription& port : ports) {
+        const QString option = optionFor ? optionFor(port.device) : port.device;
+        const QString details = portDetails(port);
+        options << (details.isEmpty() ? option : QStringLiteral("%1 (%2)").arg(option, details));
+    }
+    const QString list = options.join(QStringLiteral("; "));
+    if (cables.empty()) {
+        choice.reason = QStringLiteral("No USB serial cable is plugged in");
+        choice.ports =
+            QStringLiteral("Plug in the radio's cable and send again, or name a port: ") + list;
+    } else {
+        choice.reason = QStringLiteral("%1 USB serial cables are plugged in, and auto sends only "
+                                       "when there is one")
+                            .arg(cables.size());
+        choice.ports = QStringLiteral("Unplug all but the radio's, or name its port: ") + list;
+    }
+    return choice;
 }

@@ -32,6 +32,10 @@ SerialPortList presentPorts(SerialPortList ports);
 // it; one line saying so when there is none. Every line ends in "\n".
 QString portListText(const SerialPortList& ports);
 
+// What the system knows of a port besides its device, for a person: "FT232R
+// USB UART, FTDI, USB 0403:6001, serial number A50285BI"; empty when nothing.
+QString portDetails(const SerialPortDescription& port);
+
 // "/dev/ttyUSB0: FT232R USB UART" when the list knows the device's
 // description, else the device alone.
 QString deviceSummary(const QString& device, const SerialPortList& ports);
@@ -43,3 +47,19 @@ QString deviceSummary(const QString& device, const SerialPortList& ports);
 // whatever name the list gives it. Sentences without the last full stop.
 QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
                        const std::function<QString(const QString& device)>& sendThere);
+
+// The device word "auto" (in any case) stands for the one USB serial cable
+// plugged in when the port is opened, whatever name the system gave it.
+bool isAutoDevice(const QString& device);
+
+// What "auto" opens from a list of the machine's ports: the one port with a
+// USB id. With none or several there is no choice, and the user is told why
+// and given, for every port of the list, the face's option that reaches it
+// (optionFor: "--port COM5"; the device alone when it is empty).
+struct UsbCableChoice {
+    QString device; // the cable's device; empty when there is no choice
+    QString reason; // why there is none ("No USB serial cable is plugged in")
+    QString ports;  // the ports there are, each with its option
+};
+UsbCableChoice chooseUsbCable(const SerialPortList& ports,
+                              const std::function<QString(const QString& device)>& optionFor);

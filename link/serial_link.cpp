@@ -42,7 +42,10 @@ void SerialPortControl::setPortLister(PortLister lister) {
 }
 
 QString SerialPortControl::deviceSummaryForPort(int port) const {
-    return deviceSummary(deviceForPort_(port), portLister_());
+    const QString device = deviceForPort_(port);
+    if (isAutoDevice(device))
+        return QStringLiteral("Opens the USB cable present at Send");
+    return deviceSummary(device, portLister_());
 }
 
 bool SerialPortControl::PortOpen() const {
@@ -67,6 +70,8 @@ void SerialPortControl::setOutBufferCount(int) {}
 void SerialPortControl::openPort() {
     devicePort_ = commPort_;
     device_ = deviceForPort_(commPort_);
+    if (isAutoDevice(device_))
+        device_ = usbCable();
     port_.setPortName(device_);
     // Applied by open() itself, so the line never runs at another speed first.
     port_.setBaudRate(BaudRate);
@@ -78,6 +83,16 @@ void SerialPortControl::openPort() {
     if (port_.open(serial_platform::portOpenMode()))
         return;
     failToOpen();
+}
+
+QString SerialPortControl::usbCable() const {
+    std::function<QString(const QString&)> optionFor;
+    if (words_.option)
+        optionFor = [this](const QString& device) { return words_.option(devicePort_, device); };
+    const UsbCableChoice choice = chooseUsbCable(portLister_(), optionFor);
+    if (choice.device.isEmpty())
+        throw PortError(describePort(), choice.reason, {}, false, choice.ports);
+    return choice.device;
 }
 
 void SerialPortControl::failToOpen() const {

@@ -28,6 +28,9 @@ struct PortWords {
     // The sentence after a failed open that leads the user to the device
     // suggested instead, for the port that failed.
     std::function<QString(int port, const QString& device)> sendThere;
+    // The option that leads the port to the device ("--port COM5"), where
+    // "auto" finds no one cable and lists the ports.
+    std::function<QString(int port, const QString& device)> option;
 };
 
 // A failed port operation, in its parts, so that a face may word it its own
@@ -55,7 +58,9 @@ public:
 class SerialPortControl : public QObject {
     Q_OBJECT
 public:
-    // Maps a port number (1 = COM1, 2 = COM2) to the device to open.
+    // Maps a port number (1 = COM1, 2 = COM2) to the device to open. A
+    // device "auto" opens the one USB serial cable present at each open
+    // (chooseUsbCable); with none or several the open fails and says why.
     using DeviceForPort = std::function<QString(int)>;
 
     static constexpr qint32 BaudRate = 4800;
@@ -74,7 +79,8 @@ public:
     // Where the machine's ports are learnt from; the system by default.
     void setPortLister(PortLister lister);
     // The device the port (1 = COM1, 2 = COM2) opens, with the system's
-    // description of it when there is one.
+    // description of it when there is one; for "auto", that it opens the
+    // USB cable present at Send.
     QString deviceSummaryForPort(int port) const;
     // The face's words for the port in messages (see PortWords).
     void setPortWords(PortWords words);
@@ -100,6 +106,8 @@ public:
 
 private:
     void openPort();
+    // The device "auto" stands for now; PortError when there is no one cable.
+    QString usbCable() const;
     void closePort();
     QString drainOutput();
     [[noreturn]] void fail(const QString& reason) const;

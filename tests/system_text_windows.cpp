@@ -2,5 +2,6 @@
 #include "system_text.h"
 
 QString streamText(const QByteArray& bytes) {
-    return QString::fromLocal8Bit(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A pipe gets UTF-8 from the programs, as a file does.
+    return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }

@@ -471,6 +471,51 @@ private slots:
         QCOMPARE(com2->read(98), frameOf(ConfigImage));
     }
 
+    // --com1 auto: COM1's tooltip says it opens the USB cable present at
+    // Send, each Send finds that cable anew (the note names it), and with
+    // none plugged in the error box lists the ports with the option for
+    // each, while the window goes on.
+    void com1OnAutoSendsToTheCablePresentAtSend() {
+        const WindowCommandLine options = readWindowCommandLine(
+            {QStringLiteral("Veskal"), QStringLiteral("--com1"), QStringLiteral("auto")});
+        QVERIFY(!options.exitStatus);
+        form->Com232Port->setDeviceForPort(options.deviceForPort());
+        const SerialPortDescription bare{QStringLiteral("/dev/ttyS0"), {}, {}, {}, {}};
+        machinePorts = {bare,
+                        {com1->devicePath(),
+                         QStringLiteral("FT232R USB UART"),
+                         {},
+                         QStringLiteral("0403:6001"),
+                         {}}};
+        form->BitBtn3->setFocus(Qt::TabFocusReason);
+        form->RadioButton1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(descriptionOf(form->RadioButton1),
+                 QStringLiteral("Opens the USB cable present at Send"));
+
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        QCOMPARE(noteText(),
+                 QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath()));
+
+        machinePorts = {{com2->devicePath(), {}, {}, QStringLiteral("10c4:ea60"), {}}, bare};
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(com2->read(98), frameOf(ConfigImage));
+        QCOMPARE(com1->readAll(), QByteArray());
+
+        machinePorts = {bare};
+        BoxCatcher boxes;
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QVERIFY(boxes.waitFor(1));
+        QCOMPARE(boxes.seen.first().text,
+                 QStringLiteral("COM1 (auto): No USB serial cable is plugged in. Plug in the "
+                                "radio's cable and send again, or name a port: --com1 "
+                                "/dev/ttyS0."));
+        QVERIFY(!form->Com232Port->PortOpen());
+        QVERIFY(form->Box232->isEnabled());
+        QCOMPARE(com1->readAll(), QByteArray());
+        QCOMPARE(com2->readAll(), QByteArray());
+    }
+
     void closingTheWindowClosesThePort() {
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QVERIFY(form->Com232Port->PortOpen());

@@ -213,7 +213,8 @@ private slots:
              },
              [](int port, const QString& device) {
                  return QStringLiteral("Try %1 instead of port %2").arg(device).arg(port);
-             }});
+             },
+             {}});
         const PortError worded = portErrorOf([&] { control.setPortOpen(true); });
         QCOMPARE(QString::fromUtf8(worded.what()),
                  QStringLiteral("port 1 at %1: %2. Serial ports on this machine: /dev/ttyUSB0. "
@@ -277,6 +278,109 @@ private slots:
         QFETCH(SerialPortList, ports);
         QFETCH(QString, text);
         QCOMPARE(portListText(ports), text);
+    }
+
+    // What "auto" makes of the machine's ports: the one port with a USB id,
+    // whatever else is there; with none or several, why not and every port
+    // with the face's option for it.
+    void autoTakesTheOneUsbCable_data() {
+        QTest::addColumn<SerialPortList>("ports");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("listed");
+        const SerialPortDescription ftdi{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "0403:6001",
+                                         "A50285BI"};
+        const SerialPortDescription ftdi2{"/dev/ttyUSB1", "FT232R USB UART", "FTDI", "0403:6001",
+                                          "B7"};
+        const SerialPortDescription acm{"/dev/ttyACM0", {}, {}, "2341:0043", {}};
+        const SerialPortDescription bare{"/dev/ttyS0", {}, {}, {}, {}};
+        const SerialPortDescription named{"COM1", "Communications Port", {}, {}, {}};
+        const QString none = QStringLiteral("No USB serial cable is plugged in");
+        QTest::newRow("one cable among built-in ports")
+            << SerialPortList{bare, ftdi, named} << "/dev/ttyUSB0" << QString() << QString();
+        QTest::newRow("a cable without a description")
+            << SerialPortList{acm} << "/dev/ttyACM0" << QString() << QString();
+        QTest::newRow("no port at all")
+            << SerialPortList{} << QString() << none
+            << "No serial port is visible on this machine: check that the radio's cable is "
+               "plugged in";
+        QTest::newRow("built-in ports only")
+            << SerialPortList{bare, named} << QString() << none
+            << "Plug in the radio's cable and send again, or name a port: --port /dev/ttyS0; "
+               "--port COM1 (Communications Port)";
+        QTest::newRow("two cables of one make")
+            << SerialPortList{ftdi, bare, ftdi2} << QString()
+            << "2 USB serial cables are plugged in, and auto sends only when there is one"
+            << "Unplug all but the radio's, or name its port: --port /dev/ttyUSB0 (FT232R USB "
+               "UART, FTDI, USB 0403:6001, serial number A50285BI); --port /dev/ttyS0; --port "
+               "/dev/ttyUSB1 (FT232R USB UART, FTDI, USB 0403:6001, serial number B7)";
+    }
+    void autoTakesTheOneUsbCable() {
+        QFETCH(SerialPortList, ports);
+        QFETCH(QString, device);
+        QFETCH(QString, reason);
+        QFETCH(QString, listed);
+        const UsbCableChoice choice = chooseUsbCable(
+            ports, [](const QString& port) { return QStringLiteral("--port ") + port; });
+        QCOMPARE(choice.device, device);
+        QCOMPARE(choice.reason, reason);
+        QCOMPARE(choice.ports, listed);
+        for (const char* word : {"auto", "AUTO", "Auto"})
+            QVERIFY(isAutoDevice(QString::fromLatin1(word)));
+        QVERIFY(!isAutoDevice(QStringLiteral("/dev/auto")));
+    }
+
+    // A port mapped to "auto" finds the cable anew at each open: the one
+    // plugged in then gets the frame, and with none or two the open fails in
+    // the face's words without opening anything. Its tooltip says so.
+    void autoOpensTheCablePresentAtEachOpen() {
+        PtyPeer first, second;
+        const SerialPortDescription bare{"/dev/ttyS0", {}, {}, {}, {}};
+        const SerialPortDescription cable1{
+            first.devicePath(), "FT232R USB UART", {}, "0403:6001", {}};
+        const SerialPortDescription cable2{second.devicePath(), {}, {}, "10c4:ea60", {}};
+        SerialPortList ports{bare, cable1};
+        SerialPortControl control(comPortDevices(QStringLiteral("auto"), QString()));
+        control.setPortWords(comButtonWords());
+        control.setPortLister([&] { return ports; });
+        QCOMPARE(control.deviceSummaryForPort(1),
+                 QStringLiteral("Opens the USB cable present at Send"));
+        QCOMPARE(control.deviceSummaryForPort(2), QStringLiteral("/dev/ttyS1"));
+        const auto send = [&](std::uint8_t first) {
+            return failureOf([&] {
+                if (control.PortOpen())
+                    control.setPortOpen(false);
+                control.setPortOpen(true);
+                control.setOutput(frameOf(first));
+            });
+        };
+
+        QCOMPARE(send(1), QString());
+        QCOMPARE(first.read(98), bytesOf(frameOf(1)));
+        QCOMPARE(control.describePort(), QStringLiteral("COM1 (%1)").arg(first.devicePath()));
+
+        ports = {cable2, bare};
+        QCOMPARE(send(2), QString());
+        QCOMPARE(second.read(98), bytesOf(frameOf(2)));
+        QCOMPARE(first.readAll(), QByteArray());
+
+        ports = {bare};
+        QCOMPARE(send(3), QStringLiteral("COM1 (auto): No USB serial cable is plugged in. Plug in "
+                                         "the radio's cable and send again, or name a port: "
+                                         "--com1 /dev/ttyS0"));
+        QVERIFY(!control.PortOpen());
+        ports = {cable1, cable2};
+        const PortError several = portErrorOf([&] { control.setPortOpen(true); });
+        QCOMPARE(several.port, QStringLiteral("COM1 (auto)"));
+        QCOMPARE(several.reason, QStringLiteral("2 USB serial cables are plugged in, and auto "
+                                                "sends only when there is one"));
+        QCOMPARE(several.otherPorts,
+                 QStringLiteral("Unplug all but the radio's, or name its port: --com1 %1 (FT232R "
+                                "USB UART, USB 0403:6001); --com1 %2 (USB 10c4:ea60)")
+                     .arg(first.devicePath(), second.devicePath()));
+        QVERIFY(!control.PortOpen());
+        QCOMPARE(first.readAll(), QByteArray());
+        QCOMPARE(second.readAll(), QByteArray());
     }
 
     // A refused open says what stands in the way: a user who may not use

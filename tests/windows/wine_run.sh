@@ -11,13 +11,16 @@
 #       on COM1 and on COM2, and with --com1 COM7 on COM7, whose Wine mappings
 #       lead to pseudo-terminals (the radio's end of the line is pty_radio);
 #       its message and error boxes are captioned with its title, and closing
-#       writes Veskal.Dat beside it.
+#       writes Veskal.Dat beside it; --settings Ωmega.json opens, names and
+#       writes that file, not Omega.json.
 #   wine_run.sh cli <windows-build> <veskal-cli.exe> <veskal-cli> <pty_radio>
 #       veskal-cli.exe in a console, no display: show and export print what
 #       the Linux build prints for the same file, send puts the Linux
 #       build's frame on COM3, whose Wine mapping leads to a pseudo-terminal,
 #       and names it; send --dry-run prints what Linux prints, and export -o -
-#       piped into import - gives back the image's bytes.
+#       piped into import - gives back the image's bytes. Beside Omega.json,
+#       set and send --dry-run reach Ωmega.json and Łódź.json as named;
+#       show prints "Bølgen" in a cmd console and UTF-8 into a file.
 #   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
 #               <version> <publisher> <zip folder>
 #       the installer, silently and without administrator rights, into a fresh
@@ -28,7 +31,9 @@
 #       the silent uninstaller removes all it installed and keeps Veskal.Dat.
 #       The folder goes on the user's PATH after what was there, so that a
 #       new command prompt runs veskal-cli, and comes off it at uninstall,
-#       every other element kept; /NOPATH leaves the PATH alone.
+#       every other element kept; /NOPATH leaves the PATH alone, and
+#       /COM1=Auto starts the shortcut with --com1 auto, as the serial port
+#       page's first choice does when the installer is clicked through.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -57,8 +62,11 @@ need_tools scripts/windows wine wineboot wineserver Xvfb
 if [ "$mode" = send ] || [ "$mode" = install ]; then
     need_tools scripts/deps xdotool od
 fi
+if [ "$mode" = send ]; then
+    need_tools scripts/deps script
+fi
 if [ "$mode" = cli ]; then
-    need_tools scripts/deps od
+    need_tools scripts/deps od script
 fi
 
 # ---------------------------------------------------------------- machinery
@@ -97,6 +105,18 @@ map_ports() {
         /dev/ttyS*) fail "Wine's $name leads to $link" ;;
         esac
     done
+}
+
+# in_console <folder> <command line>: the command line run by cmd in a
+# console of its own, as a user types it; what the console shows, without
+# the terminal's control sequences and line ends, runs of blanks as one.
+# Its status is not looked at.
+in_console() {
+    (
+        cd "$1" || exit
+        script -qc "wine cmd /c $2" /dev/null </dev/null || true
+    ) |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g; s/\x1b\][^\x07]*\x07//g' | tr -d '\r' | tr -s ' '
 }
 
 make_prefix() {
@@ -149,6 +169,8 @@ app_pid="" shots=""
 settle_time=0.3
 
 app="" elsewhere="" program=""
+# The main window's title, as a regular expression.
+main_title='^Veskal Radio$'
 
 # start_program [options...]: $program, from the folder $elsewhere; waits for
 # its window, checks its size and place and gives it the keyboard.
@@ -156,7 +178,7 @@ start_program() {
     (cd "$elsewhere" && exec wine "$program" "$@" >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
-    find_main_window 30 ||
+    find_main_window 30 "$main_title" ||
         fail "the main window did not appear: $(tail -n 20 "$work/veskal.log")"
     expect_window_size
     # Windows centres the window with its frame (here drawn by Wine).
@@ -260,6 +282,31 @@ run_send() {
     expect_bytes "COM1 at the end" "$work/com1.bin" "$frame"
     expect_bytes "COM2 at the end" "$work/com2.bin" "$frame"
     expect_bytes "COM7 at the end" "$work/com7.bin" "$frame"
+
+    # What the window program prints reaches the console it was started
+    # from as its characters: a mistyped option as it was typed. (Wine's
+    # start gives the program no console to attach to; its cmd waits for a
+    # window program by itself.)
+    local shown
+    shown=$(in_console "$app" 'Veskal.exe --Ωmega')
+    grep -qF "Veskal: Unknown option 'Ωmega'. See Veskal --help." <<<"$shown" ||
+        fail "the console shows for a mistyped option:
+$shown"
+
+    # A settings file whose name no ANSI code page holds, beside the file
+    # that code page would make of the name: the window opens the one
+    # named, its title says so, and its close writes that one.
+    printf 'not this one\n' >"$elsewhere/Omega.json"
+    main_title=' — Veskal Radio$'
+    start_program --settings Ωmega.json
+    main_title='^Veskal Radio$'
+    local title
+    title=$(xdotool getwindowname "$main_window")
+    [ "$title" = "Ωmega.json — Veskal Radio" ] || fail "the window on Ωmega.json is titled '$title'"
+    close_program
+    grep -q '"format": "Veskal Radio profile"' "$elsewhere/Ωmega.json" 2>/dev/null ||
+        fail "closing did not write Ωmega.json as a profile"
+    [ "$(cat "$elsewhere/Omega.json")" = "not this one" ] || fail "the window wrote Omega.json"
 }
 
 # ---------------------------------------------------------------- the command line
@@ -308,6 +355,56 @@ $out"
     wine "$cli_exe" export boat.dat -o - 2>"$work/cli.log" | wine "$cli_exe" import - -o piped.dat \
         2>>"$work/cli.log" || fail "export | import failed: $(cat "$work/cli.log")"
     cmp -s piped.dat boat.dat || fail "the piped image differs from boat.dat"
+    cd - >/dev/null
+    run_wide_names "$cli_exe" "$cli"
+}
+
+# Names outside every ANSI code page, beside names that code page would
+# make of them: each command reaches the file named, and text reaches a
+# console as its characters and a file as UTF-8.
+run_wide_names() {
+    local cli_exe=$1 cli=$2 out want
+    local fleet=$work/wide/vessels
+    mkdir -p "$fleet"
+    cp "$cli_exe" "$work/wide/veskal-cli.exe"
+    "$cli" new "$fleet/Omega.json" >/dev/null
+    "$cli" new "$fleet/Ωmega.json" >/dev/null
+    "$cli" new "$fleet/Łódź.json" >/dev/null
+    "$cli" set "$fleet/Omega.json" mmsi=211234560 name=Omega >/dev/null
+    "$cli" set "$fleet/Ωmega.json" mmsi=211234570 name=Bølgen >/dev/null
+    "$cli" set "$fleet/Łódź.json" mmsi=261234580 name=Łódź >/dev/null
+    cp "$fleet/Omega.json" "$work/omega-before.json"
+    cd "$work/wide"
+
+    wine veskal-cli.exe set 'vessels\Ωmega.json' 'vessels\Łódź.json' channel.3=156025 \
+        2>"$work/cli.log" || fail "set on the wide names failed: $(cat "$work/cli.log")"
+    cmp -s "$fleet/Omega.json" "$work/omega-before.json" || fail "set changed Omega.json"
+    for file in Ωmega.json Łódź.json; do
+        [ "$("$cli" get "$fleet/$file" channel.3)" = 156025 ] || fail "set did not change $file"
+    done
+    [ "$(find "$fleet" -type f | wc -l)" -eq 3 ] || fail "set made another file: $(ls "$fleet")"
+
+    out=$(wine veskal-cli.exe send 'vessels\Ωmega.json' --dry-run 2>"$work/cli.log" | tr -d '\r') ||
+        fail "send --dry-run of Ωmega.json failed: $(cat "$work/cli.log")"
+    [ "$out" = "$("$cli" send "$fleet/Ωmega.json" --dry-run)" ] ||
+        fail "send --dry-run of Ωmega.json printed another frame:
+$out"
+
+    # show of the profile named Bølgen: in a console, and into a file.
+    want=$("$cli" show "$fleet/Ωmega.json" | tr -s ' ')
+    out=$(in_console "$work/wide" 'veskal-cli.exe show "vessels\Ωmega.json"')
+    grep -qxF "name Bølgen" <<<"$out" || fail "the console shows:
+$out"
+    [ "$out" = "$want" ] || fail "the console shows other text than Linux prints:
+$out"
+    in_console "$work/wide" 'veskal-cli.exe show "vessels\Łódź.json" \> shown.txt' >/dev/null
+    cmp -s shown.txt <("$cli" show "$fleet/Łódź.json") ||
+        fail "show into a file did not write UTF-8: $(od -c shown.txt | head -n 3)"
+    # A message names the file as typed, in the console too.
+    out=$(in_console "$work/wide" 'veskal-cli.exe show "vessels\Ωmissing.json"')
+    grep -qF 'Cannot open file "vessels\Ωmissing.json"' <<<"$out" ||
+        fail "the message in the console reads:
+$out"
     cd - >/dev/null
 }
 
@@ -443,12 +540,45 @@ $(cat "$work/files.diff")"
         fail "the user's PATH after uninstalling is '$(user_path)', not '$path_before'"
 
     # Installed again with /NOPATH, the PATH stays as it is, and so it does
-    # at the uninstall.
-    wine "$setup" /S /NOPATH >"$work/setup.log" 2>&1 || fail "the installer with /NOPATH failed"
+    # at the uninstall. /COM1=auto, in any case, puts --com1 auto into the
+    # shortcut: the USB cable, whatever number Windows gives it.
+    wine "$setup" /S /NOPATH /COM1=Auto >"$work/setup.log" 2>&1 ||
+        fail "the installer with /NOPATH /COM1=Auto failed: $(cat "$work/setup.log")"
     [ "$(user_path)" = "$path_before" ] || fail "/NOPATH changed the user's PATH: '$(user_path)'"
+    fields=$("$shortcut_fields" "$shortcut") || fail "the shortcut of /COM1=Auto cannot be read"
+    arguments=$(sed -n 's/^arguments: //p' <<<"$fields")
+    [ "$arguments" = "--com1 auto" ] || fail "/COM1=Auto starts the shortcut with '$arguments'"
+    # A port that is neither auto nor COMn is refused, and nothing installed.
+    status=0
+    wine "$setup" /S /COM1=autom >"$work/setup.log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || fail "the installer took /COM1=autom"
     wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the second uninstall failed"
     timeout 60 wineserver -w || fail "the uninstaller did not end"
     [ "$(user_path)" = "$path_before" ] || fail "the second uninstall changed the PATH: '$(user_path)'"
+
+    # Installed by hand, each page taken as it comes with Enter: the serial
+    # port page's first choice is auto, which the shortcut gets. The finish
+    # page's "Start Veskal Radio" is unticked.
+    (exec timeout 120 wine "$setup" >"$work/setup.log" 2>&1) &
+    local setup_pid=$!
+    pids+=("$setup_pid")
+    wait_until 30 has_window '^Veskal Radio Setup$' || fail "the installer's window did not appear"
+    xdotool windowfocus --sync "$(visible_window '^Veskal Radio Setup$')"
+    key Return # the welcome page
+    key Return # the license
+    key Return # the serial port page as it opens
+    key Return # the components: Install
+    wait_until 60 test -f "$shortcut" || fail "installing by hand made no shortcut"
+    sleep 2 # the finish page
+    key space Return
+    wait_until 30 process_ended "$setup_pid" || fail "the installer did not end on Finish"
+    fields=$("$shortcut_fields" "$shortcut") || fail "the hand-made shortcut cannot be read"
+    arguments=$(sed -n 's/^arguments: //p' <<<"$fields")
+    [ "$arguments" = "--com1 auto" ] || fail "the serial port page's first choice gave '$arguments'"
+    no_window '^Veskal Radio$' || fail "the finish page started the program"
+    wine "$folder\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the last uninstall failed"
+    timeout 60 wineserver -w || fail "the uninstaller did not end"
+    [ ! -e "$shortcut" ] || fail "the last uninstall left the shortcut"
 }
 
 # expect_box <status> <shot> <arguments...>: Veskal.exe, started through
