@@ -43,6 +43,17 @@ QString failureOf(const std::function<void()>& step) {
     return {};
 }
 
+// Send as the window does it: the port closed if open, opened again, the
+// frame handed over. Returns the failure, empty when there was none.
+QString sendOn(SerialPortControl& port, std::uint8_t first) {
+    return failureOf([&] {
+        if (port.PortOpen())
+            port.setPortOpen(false);
+        port.setPortOpen(true);
+        port.setOutput(frameOf(first));
+    });
+}
+
 // The port error a step throws; a default one when it throws none.
 PortError portErrorOf(const std::function<void()>& step) {
     try {
@@ -346,14 +357,7 @@ private slots:
         QCOMPARE(control.deviceSummaryForPort(1),
                  QStringLiteral("Opens the USB cable present at Send"));
         QCOMPARE(control.deviceSummaryForPort(2), QStringLiteral("/dev/ttyS1"));
-        const auto send = [&](std::uint8_t first) {
-            return failureOf([&] {
-                if (control.PortOpen())
-                    control.setPortOpen(false);
-                control.setPortOpen(true);
-                control.setOutput(frameOf(first));
-            });
-        };
+        const auto send = [&](std::uint8_t first) { return sendOn(control, first); };
 
         QCOMPARE(send(1), QString());
         QCOMPARE(first.read(98), bytesOf(frameOf(1)));
@@ -490,14 +494,7 @@ private slots:
         auto radio = std::make_unique<PtyPeer>();
         QVERIFY(QFile::link(radio->devicePath(), byId));
         SerialPortControl port([&](int) { return byId; });
-        const auto send = [&](std::uint8_t first) {
-            return failureOf([&] {
-                if (port.PortOpen())
-                    port.setPortOpen(false);
-                port.setPortOpen(true);
-                port.setOutput(frameOf(first));
-            });
-        };
+        const auto send = [&](std::uint8_t first) { return sendOn(port, first); };
         QCOMPARE(send(1), QString());
         QCOMPARE(radio->read(98), bytesOf(frameOf(1)));
 
