@@ -104,7 +104,8 @@ public:
                                    "device, the frame's SHA-256 and the outcome (sent, skipped, "
                                    "failed and why, or not sent after q). A new LOG starts with "
                                    "a UTF-8 byte-order mark and a header; a cell a spreadsheet "
-                                   "would take for a formula is written behind a '.")},
+                                   "would take for a formula is written as text, behind a "
+                                   "single quote.")},
                    {{QStringLiteral("resume")},
                     QStringLiteral("LOG"),
                     QStringLiteral("Sends only the radios of the round that LOG does not record "
