@@ -376,7 +376,8 @@ private:
                                             const std::vector<const Vessel*>& changed) {
         if (changed.empty())
             return;
-        static const QRegularExpression temporary(QStringLiteral("^(.*\\.json)\\.[A-Za-z]{6}$"));
+        static const QRegularExpression temporary(
+            QStringLiteral("^\\.(.*\\.json)\\.[A-Za-z0-9]{6}\\.veskal-saving$"));
         QSet<QString> written;
         for (const Vessel* vessel : changed)
             written.insert(QFileInfo(vessel->path).fileName());

@@ -176,6 +176,9 @@ public:
         std::unique_ptr<SendRecord> log;
         if (!logPath.isEmpty())
             log = std::make_unique<SendRecord>(logPath);
+        if (log && !log->repair().isEmpty())
+            call.console.error(QStringLiteral("note: the log \"%1\" was cut off before: %2")
+                                   .arg(logPath, log->repair()));
         // The serial port's notifiers want an application object.
         std::unique_ptr<QCoreApplication> application;
         int argc = 1;

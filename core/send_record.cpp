@@ -4,6 +4,7 @@
 #include "send_round.h"
 
 #include "csv_text.h"
+#include "record_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,14 +19,21 @@ const QStringList RecordColumns{"time",      "file",   "name",         "mmsi",
                                 "atis-mmsi", "device", "frame-sha256", "outcome"};
 } // namespace
 
-SendRecord::SendRecord(const QString& path) : file_(path) {
-    const bool isNew = !QFileInfo(path).exists() || QFileInfo(path).size() == 0;
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+SendRecord::SendRecord(const QString& path) {
+    try {
+        file_ = std::make_unique<RecordFile>(
+            path, "\xef\xbb\xbf" + RecordColumns.join(QLatin1Char(',')).toUtf8());
+    } catch (const FileError& failure) {
         throw std::runtime_error(QStringLiteral("Cannot open the log \"%1\". %2")
-                                     .arg(path, file_.errorString())
+                                     .arg(path, failure.reason)
                                      .toStdString());
-    if (isNew)
-        append(QChar(0xFEFF) + RecordColumns.join(QLatin1Char(',')));
+    }
+}
+
+SendRecord::~SendRecord() = default;
+
+QString SendRecord::repair() const {
+    return file_->repair();
 }
 
 void SendRecord::record(const RoundRadio& radio, const QString& device, const QString& outcome) {
@@ -42,15 +50,13 @@ void SendRecord::record(const RoundRadio& radio, const QString& device, const QS
     QStringList cells;
     for (const QString& field : fields)
         cells << csvCell(field);
-    append(cells.join(QLatin1Char(',')));
-}
-
-void SendRecord::append(const QString& line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    if (file_.write(bytes) != bytes.size() || !file_.flush())
+    try {
+        file_->append(cells.join(QLatin1Char(',')).toUtf8());
+    } catch (const FileError& failure) {
         throw std::runtime_error(QStringLiteral("Cannot write the log \"%1\". %2")
-                                     .arg(file_.fileName(), file_.errorString())
+                                     .arg(file_->path(), failure.reason)
                                      .toStdString());
+    }
 }
 
 QString recordedFileName(const QString& file) {

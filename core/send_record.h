@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The commissioning record of send rounds: one CSV line a radio, appended
-// and flushed as each radio is done, so that what happened stays even if
-// the round breaks off. A new record starts with a UTF-8 byte-order mark
-// (so that a spreadsheet on Windows shows the names right) and its header;
-// every cell is written by csvCell, so that no name or reason is taken for
-// a formula.
+// The commissioning record of send rounds: one CSV line a radio, on the
+// disk before the next radio (RecordFile), so that what happened stays even
+// if the round breaks off or the power is cut. A new record starts with a
+// UTF-8 byte-order mark (so that a spreadsheet on Windows shows the names
+// right) and its header; every cell is written by csvCell, so that no name
+// or reason is taken for a formula.
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class RecordFile;
 struct RoundRadio;
 
 class SendRecord {
 public:
-    // Opens path to append to; a new (or empty) file starts with the header.
-    // Throws std::runtime_error naming the file when it cannot be opened.
+    // Opens path to append to, putting right what a cut left at its end; a
+    // new (or empty) file starts with the header. Throws std::runtime_error
+    // naming the file when it cannot be opened.
     explicit SendRecord(const QString& path);
+    ~SendRecord();
+    SendRecord(const SendRecord&) = delete;
+    SendRecord& operator=(const SendRecord&) = delete;
+
+    // What the opening put right at the record's end, in a few words ("a
+    // line cut off at its end was ended"), for a note; empty when nothing.
+    QString repair() const;
 
     // The line of one radio: the UTC time, file (recordedFileName), name,
     // MMSI, ATIS MMSI, device, the frame's SHA-256 and the outcome. Throws
@@ -26,9 +36,7 @@ public:
     void record(const RoundRadio& radio, const QString& device, const QString& outcome);
 
 private:
-    void append(const QString& line);
-
-    QFile file_;
+    std::unique_ptr<RecordFile> file_;
 };
 
 // How the record names a file: the same on every system, with forward
