@@ -19,43 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace {
-// The terminal a person types on: the program reads from its device, the
-// test types on its other side.
-class Terminal {
-public:
-    Terminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        device_ = QString::fromLocal8Bit(::ptsname(master_));
-    }
-    ~Terminal() { ::close(master_); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    QString device() const { return device_; }
-    // Keys typed at once, as a quick double press or a paste gives them.
-    void type(const QByteArray& keys) {
-        QCOMPARE(::write(master_, keys.constData(), static_cast<size_t>(keys.size())),
-                 static_cast<ssize_t>(keys.size()));
-    }
-
-private:
-    int master_ = -1;
-    QString device_;
-};
-
 // veskal-cli with the terminal as its standard input; its output and error
 // kept as they come.
 class Round {
 public:
-    Round(const QStringList& arguments, const Terminal& terminal) {
-        process.setStandardInputFile(terminal.device());
+    Round(const QStringList& arguments, const PtyPeer& terminal) {
+        process.setStandardInputFile(terminal.devicePath());
         process.start(QStringLiteral(VESKAL_CLI), arguments);
     }
     ~Round() {
@@ -138,17 +108,17 @@ private slots:
     // nothing. q then stops the round, and each radio not sent is in the
     // record as such, with the one command that sends them.
     void keysTypedAheadAnswerNothing() {
-        Terminal terminal;
+        PtyPeer terminal; // the one the person types on
         PtyPeer radio;
         Round round({"send", "fleet", "--port", radio.devicePath(), "--log", "log.csv"}, terminal);
         QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
-        terminal.type("\n\n");
+        QVERIFY(terminal.write("\n\n"));
         QVERIFY(round.waitForError(Question.arg("boreas (MMSI 211234570)")));
         const QByteArray frame = radio.read(98);
         QCOMPARE(frame.left(5), QByteArray::fromHex("2112345600"));
         // Asked, and left waiting: nothing more goes on the line.
         QCOMPARE(radio.readAll(300), QByteArray());
-        terminal.type("q\n");
+        QVERIFY(terminal.write("q\n"));
         QCOMPARE(round.finish(), 1);
         QCOMPARE(radio.readAll(), QByteArray());
         QCOMPARE(QString::fromUtf8(round.output),
@@ -169,7 +139,7 @@ private slots:
     // once the cable is in, and the round goes on; Enter at a failure goes
     // on without it.
     void retryAfterAFailure() {
-        Terminal terminal;
+        PtyPeer terminal; // the one the person types on
         PtyPeer radio;
         // The cable: a link to the radio's device, missing at first.
         const QString cable = folder->filePath(QStringLiteral("cable"));
@@ -177,7 +147,7 @@ private slots:
             {"send", "fleet/aurora.json", "fleet/boreas.json", "--port", cable, "--log", "log.csv"},
             terminal);
         QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
-        terminal.type("\n");
+        QVERIFY(terminal.write("\n"));
         const QString retry =
             QStringLiteral("Check the cable of aurora, then press r to retry (Enter goes on, q "
                            "stops) ");
@@ -185,13 +155,13 @@ private slots:
         QVERIFY2(round.error.contains("veskal-cli: fleet/aurora.json: "), round.error.constData());
         QCOMPARE(radio.readAll(), QByteArray());
         QVERIFY(QFile::link(radio.devicePath(), cable));
-        terminal.type("r\n");
+        QVERIFY(terminal.write("r\n"));
         QCOMPARE(radio.read(98).left(5), QByteArray::fromHex("2112345600"));
         QVERIFY(round.waitForError(Question.arg("boreas (MMSI 211234570)")));
         QVERIFY(QFile::remove(cable));
-        terminal.type("\n");
+        QVERIFY(terminal.write("\n"));
         QVERIFY(round.waitForError(QStringLiteral("Check the cable of boreas")));
-        terminal.type("\n");
+        QVERIFY(terminal.write("\n"));
         QCOMPARE(round.finish(), 1);
         QVERIFY2(round.output.contains("1 of 2 radios sent, 1 failed\nNot sent:\n"
                                        "  fleet/boreas.json (MMSI 211234570): failed: "),

@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(radio.readAll(), QByteArray());
     }
 
-    // One radio is sent at once, without a question.
+    // One radio is sent at once, without a question; an MMSI no ship's
+    // radio should carry is sent all the same, with a warning.
     void oneRadioIsNotAsked() {
         PtyPeer radio;
         cli::MemoryConsole console;
@@ -160,6 +161,12 @@ private slots:
         QCOMPARE(cli::run({"send", "fleet/2.json", "--port", radio.devicePath()}, console), 0);
         QCOMPARE(radio.read(98).size(), 98);
         QCOMPARE(console.error, QByteArray());
+        writeProfileFile(QStringLiteral("coast.json"), QString(), QStringLiteral("002111234"));
+        QCOMPARE(cli::run({"send", "coast.json", "--port", radio.devicePath()}, console), 0);
+        QCOMPARE(radio.read(98).size(), 98);
+        QVERIFY2(console.error.startsWith("veskal-cli: warning: coast.json: "),
+                 console.error.constData());
+        QCOMPARE(console.error.count('\n'), 1);
     }
 };
 
