@@ -163,20 +163,23 @@ const RadioState& SendRound::send() {
         state.reason = QString::fromStdString(failure.what());
         state.device = device_;
     }
-    record(current_);
+    // The turn passes before the record is written: a record that cannot
+    // take the line must not make a radio that was sent look unsent.
+    const std::size_t index = current_;
     if (state.outcome == RadioOutcome::Sent)
         ++current_;
+    record(index);
     return state;
 }
 
 void SendRound::skip() {
     if (isOver())
         return;
-    if (!currentFailed()) {
-        states_[current_] = {RadioOutcome::Skipped, QString(), device_};
-        record(current_);
+    const std::size_t index = current_++;
+    if (states_[index].outcome != RadioOutcome::Failed) {
+        states_[index] = {RadioOutcome::Skipped, QString(), device_};
+        record(index);
     }
-    ++current_;
 }
 
 void SendRound::stop() {

@@ -103,7 +103,9 @@ public:
     bool currentFailed() const;
 
     // Sends the current radio. Sent: the turn passes to the next. Failed:
-    // the turn stays with it (currentFailed) for retry or skip.
+    // the turn stays with it (currentFailed) for retry or skip. Throws only
+    // what the record throws (std::runtime_error), once the outcome stands;
+    // std::logic_error once the round is over.
     const RadioState& send();
     // Sends the current radio again after it failed: the same as send.
     const RadioState& retry() { return send(); }
