@@ -2,19 +2,14 @@
 #include "command.h"
 #include "files.h"
 
-#include "profile_fields.h"
-#include "record_file.h"
+#include "send_record.h"
+#include "send_round.h"
 #include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
-#include "strict_json.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -23,30 +18,8 @@
 
 namespace cli {
 namespace {
-// One radio of a round: the file, what it is called, and its frame.
-struct Radio {
-    QString file;
-    QString vessel; // the profile's name, or the file's own without .json
-    QString mmsi;
-    QString atisMmsi;
-    QByteArray frame;
-};
-
-QByteArray frameOf(const TConfigImage& image) {
-    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
-    fillTxBuffer(txBuffer, normalisedAtStart(image));
-    return QByteArray(reinterpret_cast<const char*>(txBuffer.data()),
-                      static_cast<qsizetype>(txBuffer.size()));
-}
-
 QString sha256Of(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-// "(MMSI 211234560)", or "(MMSI unset)".
-QString mmsiText(const Radio& radio) {
-    return QStringLiteral("(MMSI %1)")
-        .arg(radio.mmsi.isEmpty() ? QStringLiteral("unset") : radio.mmsi);
 }
 
 // The frame as two hex digits a byte, 16 bytes a line, then its SHA-256.
@@ -56,85 +29,6 @@ QString frameText(const QByteArray& frame) {
         text += QString::fromLatin1(frame.mid(i, 16).toHex(' ')) + QLatin1Char('\n');
     return text + QStringLiteral("sha256: ") + sha256Of(frame) + QLatin1Char('\n');
 }
-
-// A folder stands for its profiles, in name order.
-QStringList filesOf(const QStringList& arguments) {
-    QStringList files;
-    for (const QString& argument : arguments) {
-        if (!isStandardStream(argument) && QFileInfo(argument).isDir()) {
-            const QDir folder(argument);
-            const QStringList names =
-                folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-            if (names.isEmpty())
-                throw std::runtime_error(QStringLiteral("\"%1\" is a folder with no profile "
-                                                        "(*.json) in it")
-                                             .arg(argument)
-                                             .toStdString());
-            for (const QString& name : names)
-                files << folder.filePath(name);
-        } else {
-            files << argument;
-        }
-    }
-    return files;
-}
-
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// The commissioning record: one CSV line a radio, appended and on the disk
-// before the next radio, so that what happened stays even if the round
-// breaks off or the power is cut (RecordFile).
-class SendLog {
-public:
-    SendLog(const QString& path, Console& console) {
-        try {
-            file_ = std::make_unique<RecordFile>(
-                path,
-                QByteArrayLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
-        } catch (const FileError& failure) {
-            throw std::runtime_error(QStringLiteral("Cannot open the log \"%1\". %2")
-                                         .arg(path, failure.reason)
-                                         .toStdString());
-        }
-        if (!file_->repair().isEmpty())
-            console.error(QStringLiteral("note: the log \"%1\" was cut off before: %2")
-                              .arg(path, file_->repair()));
-    }
-
-    void record(const Radio& radio, const QString& device, const QString& outcome) {
-        QStringList fields{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                           radio.file,
-                           radio.vessel,
-                           radio.mmsi,
-                           radio.atisMmsi,
-                           device,
-                           sha256Of(radio.frame),
-                           outcome};
-        for (QString& field : fields)
-            field = csvField(field);
-        append(fields.join(QLatin1Char(',')));
-    }
-
-private:
-    void append(const QString& line) {
-        try {
-            file_->append(line.toUtf8());
-        } catch (const FileError& failure) {
-            throw std::runtime_error(QStringLiteral("Cannot write the log \"%1\". %2")
-                                         .arg(file_->path(), failure.reason)
-                                         .toStdString());
-        }
-    }
-
-    std::unique_ptr<RecordFile> file_;
-};
 
 // Hands one frame to the device and waits until it has left. Returns the
 // device as messages name it.
@@ -180,9 +74,18 @@ public:
             "Sends the settings of each FILE to the radio on DEVICE, exactly as the window "
             "sends them after loading FILE: 98 bytes at 4800 baud, 8 data bits, no parity, 1 "
             "stop bit, and waits until they have left. A FOLDER stands for its profiles "
-            "(*.json) in name order. With several radios, on a terminal it asks before each one "
-            "to connect it (Enter sends, s skips, q stops); without a terminal it needs --yes. "
-            "Exits 0 when every radio was sent, 1 when any failed or was skipped.");
+            "(*.json): a folder fleet made in the sheet's row order (from its record), a "
+            "profile added since after them in name order; any other folder in name order. "
+            "Every file is read before the first radio; a round of several refuses to start "
+            "when a profile has no MMSI (the base among the vessels) or two files carry the "
+            "same MMSI or ATIS MMSI, naming both. An MMSI that is no ship station's, or whose "
+            "MID is not allocated, is sent with a warning. With several radios, on a terminal "
+            "it asks before each one to connect it (Enter sends, s skips, q stops), and only "
+            "a key pressed after the question answers it; after a failure, r sends that radio "
+            "again, Enter goes on. Without a terminal it needs --yes, and goes on after a "
+            "failure. A round ends with the radios not sent and the one command that sends "
+            "exactly those. Exits 0 when every radio was sent, 1 when any failed, was skipped "
+            "or was not sent.");
         arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
                                                              "- for standard input.")},
                      {QStringLiteral("FOLDER"), QStringLiteral("A folder of profiles.")}};
@@ -201,16 +104,23 @@ public:
                    {{QStringLiteral("log")},
                     QStringLiteral("LOG"),
                     QStringLiteral("Appends a CSV line for each radio to LOG: the UTC time, "
-                                   "file, name, MMSI, ATIS MMSI, device, the frame's SHA-256 and "
-                                   "the outcome (sent, skipped, or failed and why); a new LOG "
-                                   "starts with a header.")}};
+                                   "file (with / on every system), name, MMSI, ATIS MMSI, "
+                                   "device, the frame's SHA-256 and the outcome (sent, skipped, "
+                                   "failed and why, or not sent after q). A new LOG starts with "
+                                   "a UTF-8 byte-order mark and a header; a cell a spreadsheet "
+                                   "would take for a formula is written as text, behind a "
+                                   "single quote.")},
+                   {{QStringLiteral("resume")},
+                    QStringLiteral("LOG"),
+                    QStringLiteral("Sends only the radios of the round that LOG does not record "
+                                   "as sent, and appends to LOG unless --log names another.")}};
         leastArguments = 1;
     }
 
     int run(Call& call) const override {
         const bool dryRun = call.isSet(QStringLiteral("dry-run"));
         const QString device = dryRun ? QString() : call.required(QStringLiteral("port"));
-        const QStringList files = filesOf(call.positional());
+        const QStringList files = roundFiles(call.positional());
         if (files.count(QStringLiteral("-")) > 1)
             throw UsageError("Standard input can be only one of the files.");
         const bool several = files.size() > 1;
@@ -220,28 +130,45 @@ public:
                              "--yes to send to them in turn.");
         if (ask && files.contains(QStringLiteral("-")))
             throw UsageError("Standard input cannot both hold a file and answer.");
+        const QString resumed = call.value(QStringLiteral("resume"));
+        const QString logPath =
+            call.isSet(QStringLiteral("log")) ? call.value(QStringLiteral("log")) : resumed;
 
-        // Every file is read before the first radio: a bad one stops the
-        // round before it starts.
-        std::vector<Radio> radios;
-        std::vector<TConfigImage> images;
+        // Every file is read and the round checked before the first radio:
+        // a bad file, or two radios with one identity, stop the round
+        // before it starts.
+        std::vector<RoundRadio> radios;
         for (const QString& file : files) {
             noteOpenWindow(file, call.console);
-            const Document document = readDocument(file, call.console);
-            Radio radio{file,
-                        document.label.name.value_or(isStandardStream(file)
-                                                         ? QStringLiteral("standard input")
-                                                         : QFileInfo(file).completeBaseName()),
-                        fieldValueText(document.image, QStringLiteral("mmsi")),
-                        fieldValueText(document.image, QStringLiteral("atis-mmsi")),
-                        frameOf(document.image)};
-            radios.push_back(radio);
-            images.push_back(document.image);
+            if (isStandardStream(file))
+                radios.push_back(roundRadioOf(readDocument(file, call.console), file,
+                                              QStringLiteral("standard input")));
+            else
+                radios.push_back(readRoundRadio(file));
+        }
+        for (const QString& warning : roundWarnings(radios))
+            call.console.error(QStringLiteral("warning: ") + warning);
+        // A dry run shows what a round would refuse, and its frames all the
+        // same.
+        const QStringList refusals = roundRefusals(radios);
+        if (dryRun)
+            for (const QString& refusal : refusals)
+                call.console.error(QStringLiteral("warning: ") + refusal);
+        if (!refusals.isEmpty() && !dryRun) {
+            for (const QString& refusal : refusals)
+                call.console.error(refusal);
+            throw std::runtime_error("Nothing was sent: the round stops before its first radio.");
+        }
+        if (!resumed.isEmpty() && !(radios = leftToSend(radios, resumed, call.console)).size()) {
+            call.console.print(QStringLiteral("Every radio of the round is recorded as sent in "
+                                              "%1: nothing to send\n")
+                                   .arg(resumed));
+            return Success;
         }
 
         if (dryRun) {
             QString text;
-            for (const Radio& radio : radios) {
+            for (const RoundRadio& radio : radios) {
                 if (several)
                     text += QStringLiteral("%1 %2:\n").arg(radio.file, mmsiText(radio));
                 text += frameText(radio.frame);
@@ -250,9 +177,12 @@ public:
             return Success;
         }
 
-        std::unique_ptr<SendLog> log;
-        if (call.isSet(QStringLiteral("log")))
-            log = std::make_unique<SendLog>(call.value(QStringLiteral("log")), call.console);
+        std::unique_ptr<SendRecord> log;
+        if (!logPath.isEmpty())
+            log = std::make_unique<SendRecord>(logPath);
+        if (log && !log->repair().isEmpty())
+            call.console.error(QStringLiteral("note: the log \"%1\" was cut off before: %2")
+                                   .arg(logPath, log->repair()));
         // The serial port's notifiers want an application object.
         std::unique_ptr<QCoreApplication> application;
         int argc = 1;
@@ -261,58 +191,100 @@ public:
         if (!QCoreApplication::instance())
             application = std::make_unique<QCoreApplication>(argc, argv);
 
-        int sent = 0, skipped = 0, failed = 0;
-        std::size_t next = 0;
-        for (; next < radios.size(); ++next) {
-            const Radio& radio = radios[next];
+        SendRound round(
+            std::move(radios), device,
+            [&device](const TConfigImage& image) { return sendFrame(image, device); }, log.get());
+        // A question is answered by a line typed after it was shown; the end
+        // of the input stops the round.
+        const auto answer = [&call](const QString& question) {
+            call.console.discardTypedAhead();
+            call.console.err((question + QLatin1Char(' ')).toUtf8());
+            const std::optional<QByteArray> line = call.console.readLine();
+            return line ? line->trimmed().toLower() : QByteArray("q");
+        };
+        while (!round.isOver()) {
             if (ask) {
-                call.console.err(QStringLiteral("Connect the radio of %1 %2, then press Enter "
-                                                "(s skips, q stops) ")
-                                     .arg(shownText(radio.vessel), mmsiText(radio))
-                                     .toUtf8());
-                const std::optional<QByteArray> answer = call.console.readLine();
-                const QByteArray word = answer ? answer->trimmed().toLower() : QByteArray("q");
-                if (word == "q")
+                const QByteArray word = answer(round.prompt(RoundFace::Terminal));
+                if (word == "q") {
+                    round.stop();
                     break;
+                }
                 if (word == "s") {
-                    ++skipped;
-                    if (log)
-                        log->record(radio, device, QStringLiteral("skipped"));
+                    round.skip();
                     continue;
                 }
             }
-            try {
-                const QString named = sendFrame(images[next], device);
-                ++sent;
-                if (log)
-                    log->record(radio, named, QStringLiteral("sent"));
-                call.console.print(QStringLiteral("%1 %2: %3 bytes handed to %4\n")
-                                       .arg(radio.file, mmsiText(radio),
-                                            QString::number(radio.frame.size()), named));
-            } catch (const OutputError&) {
-                throw;
-            } catch (const std::exception& failure) {
-                const QString reason = QString::fromStdString(failure.what());
-                ++failed;
-                if (log)
-                    log->record(radio, device, QStringLiteral("failed: ") + reason);
+            const RoundRadio& radio = round.current();
+            for (;;) {
+                const RadioState& state = round.send();
+                if (state.outcome == RadioOutcome::Sent) {
+                    call.console.print(QStringLiteral("%1 %2: %3 bytes handed to %4\n")
+                                           .arg(radio.file, mmsiText(radio),
+                                                QString::number(radio.frame.size()), state.device));
+                    break;
+                }
                 if (!several)
-                    throw;
-                call.console.error(QStringLiteral("%1: %2").arg(radio.file, reason));
+                    throw std::runtime_error(state.reason.toStdString());
+                call.console.error(QStringLiteral("%1: %2").arg(radio.file, state.reason));
+                const QByteArray word =
+                    ask ? answer(round.failurePrompt(RoundFace::Terminal)) : QByteArray();
+                if (word == "r")
+                    continue;
+                if (word == "q")
+                    round.stop();
+                else
+                    round.skip();
+                break;
             }
         }
-        const int stopped = static_cast<int>(radios.size() - next);
-        if (several) {
-            QString summary = QStringLiteral("%1 of %2 radios sent").arg(sent).arg(radios.size());
-            if (skipped)
-                summary += QStringLiteral(", %1 skipped").arg(skipped);
-            if (failed)
-                summary += QStringLiteral(", %1 failed").arg(failed);
-            if (stopped)
-                summary += QStringLiteral(", %1 not sent after q").arg(stopped);
-            call.console.print(summary + QLatin1Char('\n'));
+        if (several)
+            call.console.print(round.summary(RoundFace::Terminal) + QLatin1Char('\n') +
+                               notSentText(round, call, logPath));
+        return round.count(RadioOutcome::Sent) == static_cast<int>(round.radios().size()) ? Success
+                                                                                          : Failed;
+    }
+
+private:
+    // The radios of the round that the record resumed from does not record
+    // as sent; a note says how many it leaves out.
+    static std::vector<RoundRadio> leftToSend(const std::vector<RoundRadio>& radios,
+                                              const QString& record, Console& console) {
+        QStringList files;
+        for (const RoundRadio& radio : radios)
+            files << radio.file;
+        const QStringList rest = filesNotRecordedAsSent(files, record);
+        std::vector<RoundRadio> left;
+        for (const RoundRadio& radio : radios)
+            if (rest.contains(radio.file))
+                left.push_back(radio);
+        if (const std::size_t sent = radios.size() - left.size())
+            console.error(QStringLiteral("note: %1 of %2 radios left out: %3 records them as sent")
+                              .arg(sent)
+                              .arg(radios.size())
+                              .arg(record));
+        return left;
+    }
+
+    // The radios not sent, and the one command that sends exactly those.
+    static QString notSentText(const SendRound& round, const Call& call, const QString& logPath) {
+        const std::vector<std::size_t> notSent = round.notSent();
+        if (notSent.empty())
+            return QString();
+        QString text = QStringLiteral("Not sent:\n");
+        QStringList command{QStringLiteral("veskal-cli"), QStringLiteral("send")};
+        for (const std::size_t index : notSent) {
+            const RoundRadio& radio = round.radios()[index];
+            text += QStringLiteral("  %1 %2: %3\n")
+                        .arg(radio.file, mmsiText(radio), outcomeText(round.state(index)));
+            command << platform::shellWord(radio.file);
         }
-        return sent == static_cast<int>(radios.size()) ? Success : Failed;
+        command << QStringLiteral("--port") << platform::shellWord(call.value("port"));
+        if (!logPath.isEmpty())
+            command << QStringLiteral("--log") << platform::shellWord(logPath);
+        if (call.isSet(QStringLiteral("yes")))
+            command << QStringLiteral("--yes");
+        return text + QStringLiteral("To send them: ") + command.join(QLatin1Char(' ')) +
+               QLatin1Char('\n');
     }
 };
 } // namespace
