@@ -406,6 +406,36 @@ private slots:
                  QByteArray("Low\nUK\n"));
     }
 
+    // An MMSI's kind and flag: show names them; set and fleet warn of one
+    // no ship's radio should carry, and write it all the same.
+    void identitiesAreNamedAndWarnedOf() {
+        Result got = run({"set", "boat.json", "mmsi=211234560"});
+        QCOMPARE(got.error, QString());
+        QVERIFY(run({"show", "boat.json"})
+                    .output.startsWith("mmsi             211234560 (ship station, Germany)\n"));
+        got = run({"set", "boat.json", "mmsi=002111234"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error, QStringLiteral("veskal-cli: warning: boat.json: 002111234 is not a "
+                                           "ship station's MMSI (its form is that of: coast "
+                                           "station); check the digits\n"));
+        QCOMPARE(run({"get", "boat.json", "mmsi"}).output, QByteArray("002111234\n"));
+
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,MMSI,owner phone,Remarks\na,200123456,555,\nb,211234570,,\nc,,,\n");
+        QCOMPARE(run({"new", "new.json"}).status, 0);
+        got = run({"fleet", "new.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error,
+                 QStringLiteral("veskal-cli: note: sheet.csv: \"owner phone\", \"Remarks\" are no "
+                                "key of a profile, ignored\n"
+                                "veskal-cli: warning: sheet.csv, line 2, column \"MMSI\": "
+                                "200123456 has the MID 200, which is allocated to no country; "
+                                "check the digits\n"
+                                "veskal-cli: warning: sheet.csv, line 4, column \"MMSI\": c has no "
+                                "MMSI: a round of several radios refuses a profile without one\n"));
+        QCOMPARE(got.output, QByteArray("3 written, 0 unchanged\n"));
+    }
+
     // Every row is checked before anything is written: a bad sheet names
     // itself, the line and the column, and leaves the folder as it was.
     void fleetRefusesABadSheet_data() {
