@@ -132,6 +132,10 @@ private slots:
             "veskal-cli: Several radios without a terminal to ask before each: give --yes");
         row("send of an empty folder", {"send", "fleet", "--port", "/nonexistent/tty"}, 1,
             "veskal-cli: \"fleet\" is a folder with no profile (*.json) in it\n");
+        row("fleet in a code page it does not know",
+            {"fleet", "boat.json", "boat.json", "-o", "fleet", "--encoding", "ebcdic"}, 2,
+            "veskal-cli: --encoding takes windows-1252, latin-1 or utf-8, not 'ebcdic'. See "
+            "veskal-cli fleet --help.\n");
         row("unknown command", {"frobnicate"}, 2,
             "veskal-cli: Unknown command 'frobnicate'. See veskal-cli --help.\n");
         row("unknown option", {"get", "--bogus", "boat.dat", "mmsi"}, 2,

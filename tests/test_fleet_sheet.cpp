@@ -9,6 +9,7 @@
 #include "profile_fields.h"
 #include "test_files.h"
 
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,10 +131,10 @@ private slots:
         QCOMPARE(refusal(dir.filePath(QStringLiteral("none.csv"))),
                  QStringLiteral("Cannot open file \"%1\". There is no such file")
                      .arg(dir.filePath(QStringLiteral("none.csv"))));
-#ifdef Q_OS_UNIX
+        if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+            QSKIP("This system has no /dev/zero to stand for a device.");
         QCOMPARE(refusal(QStringLiteral("/dev/zero")),
                  QStringLiteral("Cannot open file \"/dev/zero\". It is a device, not a file"));
-#endif
     }
 
     // A character the sheet's code page has no byte for cannot be written
