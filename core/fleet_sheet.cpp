@@ -538,5 +538,7 @@ std::optional<QString> applySheetCell(TConfigImage& image, const QString& key,
         problem = frequencyCellProblem(value);
     if (problem)
         return problem;
-    return applyFieldValue(image, key, value);
+    if (const std::optional<QString> word = applyFieldValue(image, key, value))
+        return *word + QStringLiteral(": correct the cell, or leave it empty for the base's value");
+    return std::nullopt;
 }
