@@ -297,6 +297,11 @@ private slots:
 
         got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet", "--force"});
         QCOMPARE(got.status, 0);
+        QVERIFY2(got.error.startsWith(QStringLiteral("veskal-cli: sheet.csv, line 3: "
+                                                     "borealis.json was changed")) &&
+                     got.error.endsWith(
+                         QStringLiteral("veskal-cli: --force: these values are overwritten\n")),
+                 qPrintable(got.error));
         QCOMPARE(got.output, QByteArray("2 written, 0 unchanged\n"));
         QCOMPARE(runOk({"get", "fleet/borealis.json", "mmsi", "channel.7", "band"}).output,
                  QByteArray("211234570\n155225\nUK\n"));
