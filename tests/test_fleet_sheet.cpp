@@ -76,6 +76,9 @@ private slots:
         row("quoted cells: a delimiter, a doubled quote and a line end inside",
             "name,notes\nAurora,\"Skipper: Ann, \"\"A\"\"\nsecond line\"\nBoreas,x\n", "",
             QStringLiteral("1:name|notes\n2:Aurora|Skipper: Ann, \"A\"\nsecond line\n4:Boreas|x"));
+        row("every text cell quoted (as LibreOffice's \"Quote all text cells\")",
+            "\"name\",\"mmsi\",\"notes\"\n\"Aurora\",\"211234560\",\"\"\n\"Boreas\",211234570,x\n",
+            "", QStringLiteral("1:name|mmsi|notes\n2:Aurora|211234560|\n3:Boreas|211234570|x"));
         row("no line end after the last row", "name,mmsi\nAurora,211234560", "",
             QStringLiteral("1:name|mmsi\n2:Aurora|211234560"));
         row("empty header cells after the last column", "name,mmsi,,\nAurora,211234560,,\n", "",
@@ -142,7 +145,7 @@ private slots:
     void writtenBackOnlyInItsCodePage() {
         Sheet sheet = parseSheet("name\nB\xf8lgen\n", QStringLiteral("sheet.csv"),
                                  SheetEncoding::Windows1252);
-        sheet.rows.push_back({{QStringLiteral("Ωmega")}, 3});
+        sheet.rows.push_back({{QStringLiteral("Ωmega")}, 3, {}});
         try {
             sheetBytes(sheet);
             QFAIL("Omega written in windows-1252");
