@@ -4,6 +4,7 @@
 
 #include "profile_fields.h"
 #include "settings_file.h"
+#include "settings_lock.h"
 #include "strict_json.h"
 
 #include <QDir>
@@ -16,11 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -157,32 +157,6 @@ std::optional<QString> badFileName(const QString& name) {
     return std::nullopt;
 }
 
-// Runs work(0) ... work(count - 1) on a few threads; the first failure,
-// by index, is thrown once all have ended.
-void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads = std::min<std::size_t>(count, 8);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
 // One profile the sheet makes.
 struct Vessel {
     QString name;
@@ -241,31 +215,32 @@ public:
                       QDir(folderPath));
 
         // Only what changes is written, and nothing while a window holds
-        // one of the files.
-        std::vector<const Vessel*> changed;
+        // one of the files: checked for all first, then each file's lock is
+        // taken again only for the moment its new bytes take its name, so
+        // that the locks of a fleet of any size are never open at once.
+        std::vector<FileToWrite> changed;
         for (const Vessel& vessel : vessels) {
             QFile existing(vessel.path);
             if (existing.open(QIODevice::ReadOnly) &&
                 existing.read(vessel.bytes.size() + 1) == vessel.bytes)
                 continue;
-            changed.push_back(&vessel);
+            changed.push_back({vessel.path, vessel.bytes});
         }
-        // The locks are all taken, then the files written, each step on
-        // several threads: each file is flushed to the disk on its own, and
-        // the waits for the disk overlap.
-        std::vector<std::unique_ptr<WriteLock>> locks(changed.size());
-        eachInParallel(changed.size(), [&](std::size_t i) {
-            locks[i] = std::make_unique<WriteLock>(changed[i]->path);
-        });
-        if (!locks.empty() && !locks.front()->problem().isEmpty())
-            call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
-                                   .arg(locks.front()->problem()));
+        for (const FileToWrite& file : changed) {
+            if (SettingsLock::isHeld(file.path)) {
+                const WriteLock waited(file.path); // refuses a window's, waits for a command's
+            }
+        }
         if (!changed.empty() && !QDir().mkpath(folderPath))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
-        removeStaleTemporaryFilesOf(folderPath, changed);
-        eachInParallel(changed.size(), [&](std::size_t i) {
-            saveFileBytes(changed[i]->path, changed[i]->bytes, InPlaceTail::Blanks);
+        std::atomic<bool> toldProblem{false};
+        writeFilesTogether(changed, [&](const QString& path, const std::function<void()>& rename) {
+            const WriteLock lock(path);
+            if (!lock.problem().isEmpty() && !toldProblem.exchange(true))
+                call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
+                                       .arg(lock.problem()));
+            rename();
         });
 
         QString summary = QStringLiteral("%1 written, %2 unchanged")
@@ -368,25 +343,6 @@ private:
                                bytesOf(vessel, SettingsForm::Profile)});
         }
         return vessels;
-    }
-
-    // What a killed earlier run left beside the profiles it writes, found
-    // in one look at the folder.
-    static void removeStaleTemporaryFilesOf(const QString& folderPath,
-                                            const std::vector<const Vessel*>& changed) {
-        if (changed.empty())
-            return;
-        static const QRegularExpression temporary(
-            QStringLiteral("^\\.(.*\\.json)\\.[A-Za-z0-9]{6}\\.veskal-saving$"));
-        QSet<QString> written;
-        for (const Vessel* vessel : changed)
-            written.insert(QFileInfo(vessel->path).fileName());
-        const QDir folder(folderPath);
-        for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden)) {
-            const QRegularExpressionMatch match = temporary.match(entry);
-            if (match.hasMatch() && written.contains(match.captured(1)))
-                removeStaleTemporaryFiles(folder.filePath(match.captured(1)));
-        }
     }
 
     static QStringList filesWithoutRow(const QString& folderPath,

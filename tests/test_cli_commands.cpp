@@ -528,6 +528,23 @@ private slots:
         QVERIFY(QDir(path(QStringLiteral("fleet"))).isEmpty());
     }
 
+    // A run that fails on a file it cannot write leaves the folder as it
+    // was: no profile replaced, none made, no temporary file left.
+    void failedFleetLeavesTheFolderAsItWas() {
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,mmsi\na,211234560\nb,211234570\nc,211234580\n");
+        writeFile(QStringLiteral("fleet/b.json"), writeProfile(DefaultImage));
+        QVERIFY(QDir(path(QStringLiteral("fleet"))).mkdir(QStringLiteral("c.json")));
+        const auto before = contents();
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QVERIFY2(got.error.contains(QStringLiteral("c.json")), qPrintable(got.error));
+        QVERIFY(contents() == before);
+        QCOMPARE(QDir(path(QStringLiteral("fleet")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"b.json", "c.json"}));
+    }
+
     // The program's --help and the manual made from it: every command with
     // every option, every key, the exit statuses, examples and files; each
     // command's own --help its options.
