@@ -25,9 +25,22 @@ Document documentOfBytes(const QByteArray& bytes, const QString& name) {
     return settingsDocumentFromBytes(bytes, ContentRule::NamedFile, name);
 }
 
+namespace {
+// What a rewrite in place cut off by a power cut left is put right before
+// the file is read, by whoever holds the file (or when nobody does).
+void finishRewriteOf(const QString& path, Console& console) {
+    if (const std::optional<QString> restored = finishInterruptedRewrite(path))
+        console.error(*restored);
+}
+} // namespace
+
 Document readDocument(const QString& path, Console& console) {
     if (isStandardStream(path))
         return documentOfBytes(console.readAll(), shownPath(path));
+    // A window that holds the file may be writing it this moment; a
+    // command that holds it has put it right already (WriteLock).
+    if (!SettingsLock::isHeld(path))
+        finishRewriteOf(path, console);
     if (auto document = readSettingsDocument(path, ContentRule::NamedFile))
         return std::move(*document);
     throw FileError::noSuchFile(path);
@@ -52,13 +65,11 @@ void noteOpenWindow(const QString& path, Console& console) {
 WriteLock::WriteLock(const QString& path, Console* console) {
     if (isStandardStream(path))
         return;
-    lock_ = std::make_unique<SettingsLock>(path);
-    if (lock_->heldElsewhere())
-        throw std::runtime_error(QStringLiteral("%1 is open in a Veskal window: close it first")
-                                     .arg(path)
-                                     .toStdString());
+    lock_ = takeCommandLock(path);
     if (console && !problem().isEmpty())
         console->error(QStringLiteral("%1 is written without a lock: %2.").arg(path, problem()));
+    if (const std::optional<QString> restored = finishInterruptedRewrite(path); restored && console)
+        console->error(*restored);
 }
 
 QString WriteLock::problem() const {

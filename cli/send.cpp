@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include "profile_fields.h"
+#include "record_file.h"
 #include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
@@ -87,19 +88,24 @@ QString csvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The commissioning record: one CSV line a radio, appended and flushed as
-// each radio is done, so that what happened stays even if the round
-// breaks off.
+// The commissioning record: one CSV line a radio, appended and on the disk
+// before the next radio, so that what happened stays even if the round
+// breaks off or the power is cut (RecordFile).
 class SendLog {
 public:
-    explicit SendLog(const QString& path) : file_(path) {
-        const bool isNew = !QFileInfo(path).exists() || QFileInfo(path).size() == 0;
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    SendLog(const QString& path, Console& console) {
+        try {
+            file_ = std::make_unique<RecordFile>(
+                path,
+                QByteArrayLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
+        } catch (const FileError& failure) {
             throw std::runtime_error(QStringLiteral("Cannot open the log \"%1\". %2")
-                                         .arg(path, file_.errorString())
+                                         .arg(path, failure.reason)
                                          .toStdString());
-        if (isNew)
-            append(QStringLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
+        }
+        if (!file_->repair().isEmpty())
+            console.error(QStringLiteral("note: the log \"%1\" was cut off before: %2")
+                              .arg(path, file_->repair()));
     }
 
     void record(const Radio& radio, const QString& device, const QString& outcome) {
@@ -118,14 +124,16 @@ public:
 
 private:
     void append(const QString& line) {
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        if (file_.write(bytes) != bytes.size() || !file_.flush())
+        try {
+            file_->append(line.toUtf8());
+        } catch (const FileError& failure) {
             throw std::runtime_error(QStringLiteral("Cannot write the log \"%1\". %2")
-                                         .arg(file_.fileName(), file_.errorString())
+                                         .arg(file_->path(), failure.reason)
                                          .toStdString());
+        }
     }
 
-    QFile file_;
+    std::unique_ptr<RecordFile> file_;
 };
 
 // Hands one frame to the device and waits until it has left. Returns the
@@ -240,7 +248,7 @@ public:
 
         std::unique_ptr<SendLog> log;
         if (call.isSet(QStringLiteral("log")))
-            log = std::make_unique<SendLog>(call.value(QStringLiteral("log")));
+            log = std::make_unique<SendLog>(call.value(QStringLiteral("log")), call.console);
         // The serial port's notifiers want an application object.
         std::unique_ptr<QCoreApplication> application;
         int argc = 1;
