@@ -292,6 +292,8 @@ QString programHelp() {
                                  "executable.\n"
                                  "  *.json      Text profiles: UTF-8 JSON, one field per line.\n");
     text += QStringLiteral(
+        "  DIR/.veskal-fleet.sha256  What fleet wrote last into DIR: each profile's SHA-256, "
+        "in the sheet's order, as sha256sum -c reads it.\n"
         "  A file open in a Veskal window is not written: close the window first.\n");
     return text;
 }

@@ -135,6 +135,10 @@ private slots:
             "veskal-cli: Several radios without a terminal to ask before each: give --yes");
         row("send of an empty folder", {"send", "fleet", "--port", "/nonexistent/tty"}, 1,
             "veskal-cli: \"fleet\" is a folder with no profile (*.json) in it\n");
+        row("fleet in a code page it does not know",
+            {"fleet", "boat.json", "boat.json", "-o", "fleet", "--encoding", "ebcdic"}, 2,
+            "veskal-cli: --encoding takes windows-1252, latin-1 or utf-8, not 'ebcdic'. See "
+            "veskal-cli fleet --help.\n");
         row("unknown command", {"frobnicate"}, 2,
             "veskal-cli: Unknown command 'frobnicate'. See veskal-cli --help.\n");
         row("unknown option", {"get", "--bogus", "boat.dat", "mmsi"}, 2,
@@ -375,11 +379,12 @@ private slots:
         writeFile(QStringLiteral(".boat.json.AbC12f.veskal-saving"), "{ half");
         writeFile(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"), "{ half");
         writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\n");
+        // fleet before export: the base of a fleet holds no identity.
         const QList<QStringList> commands{{"set", "boat.json", "band=UK"},
                                           {"new", "--force", "boat.json"},
+                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"},
                                           {"export", "boat.dat", "-o", "boat.json"},
-                                          {"import", "boat.json", "-o", "a.json"},
-                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"}};
+                                          {"import", "boat.json", "-o", "a.json"}};
         for (const QStringList& command : commands)
             QVERIFY2(run(command).status == 0, qPrintable(command.join(' ')));
         for (const QString& name : copies)
@@ -419,42 +424,72 @@ private slots:
     // again after a change to the base, only the profiles it changes are
     // written, and a vessel's own values stay.
     void fleetMakesAProfileARow() {
-        QCOMPARE(run({"set", "boat.json", "mmsi=211000000", "channel.7=156000", "-o", "base.json"})
-                     .status,
-                 0);
+        QCOMPARE(run({"set", "boat.json", "channel.7=156000", "-o", "base.json"}).status, 0);
         writeFile(QStringLiteral("vessels.csv"),
                   "\xef\xbb\xbfName,MMSI,atis-mmsi,channel.7,notes\r\n"
                   "aurora,211234560,,157000,\"Skipper: Ann, \"\"A\"\"\r\nsecond line\"\r\n"
                   "\r\n"
-                  "boreas,unset,921234560,,\r\n");
+                  "boreas,211234570,921234560,,\r\n");
         writeFile(QStringLiteral("fleet/old.json"), writeProfile(DefaultImage));
         Result got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
         QCOMPARE(got.error, QString());
         QCOMPARE(got.status, 0);
-        QCOMPARE(got.output, QByteArray("2 written, 0 unchanged; no row for old.json (kept)\n"));
+        QVERIFY2(got.output.startsWith("2 written, 0 unchanged; no row for old.json (kept"),
+                 got.output);
         QCOMPARE(
             run({"get", "fleet/aurora.json", "name", "notes", "mmsi", "atis-mmsi", "channel.7"})
                 .output,
             QByteArray("aurora\nSkipper: Ann, \"A\"\\r\\nsecond line\n211234560\n\n157000\n"));
         QCOMPARE(run({"get", "fleet/boreas.json", "name", "mmsi", "atis-mmsi", "channel.7"}).output,
-                 QByteArray("boreas\n\n921234560\n156000\n"));
+                 QByteArray("boreas\n211234570\n921234560\n156000\n"));
         QVERIFY(QFile::exists(path(QStringLiteral("fleet/old.json"))));
 
         // The base changes channel 7, which aurora sets itself.
         QCOMPARE(run({"set", "base.json", "channel.7=156025"}).status, 0);
         const QByteArray aurora = fileBytes(path(QStringLiteral("fleet/aurora.json")));
         got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
-        QCOMPARE(got.output, QByteArray("1 written, 1 unchanged; no row for old.json (kept)\n"));
+        QVERIFY2(got.output.startsWith("1 written, 1 unchanged; no row for old.json (kept"),
+                 got.output);
         QCOMPARE(fileBytes(path(QStringLiteral("fleet/aurora.json"))), aurora);
         QCOMPARE(run({"get", "fleet/boreas.json", "channel.7"}).output, QByteArray("156025\n"));
 
         // Semicolons, as spreadsheets write them where the comma is the
         // decimal mark; a new folder is made.
-        writeFile(QStringLiteral("semi.csv"), "name;power.3;band\nzephyr;Low;uk\n");
+        writeFile(QStringLiteral("semi.csv"), "name;power.3;band;mmsi\nzephyr;Low;uk;211234580\n");
         QCOMPARE(run({"fleet", "base.json", "semi.csv", "-o", "new/fleet"}).output,
                  QByteArray("1 written, 0 unchanged\n"));
         QCOMPARE(run({"get", "new/fleet/zephyr.json", "power.3", "band"}).output,
                  QByteArray("Low\nUK\n"));
+    }
+
+    // An MMSI's kind and flag: show names them; set and fleet warn of one
+    // no ship's radio should carry, and write it all the same.
+    void identitiesAreNamedAndWarnedOf() {
+        Result got = run({"set", "boat.json", "mmsi=211234560"});
+        QCOMPARE(got.error, QString());
+        QVERIFY(run({"show", "boat.json"})
+                    .output.startsWith("mmsi             211234560 (ship station, Germany)\n"));
+        got = run({"set", "boat.json", "mmsi=002111234"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error, QStringLiteral("veskal-cli: warning: boat.json: 002111234 is not a "
+                                           "ship station's MMSI (its form is that of: coast "
+                                           "station); check the digits\n"));
+        QCOMPARE(run({"get", "boat.json", "mmsi"}).output, QByteArray("002111234\n"));
+
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,MMSI,owner phone,Remarks\na,200123456,555,\nb,211234570,,\nc,,,\n");
+        QCOMPARE(run({"new", "new.json"}).status, 0);
+        got = run({"fleet", "new.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error,
+                 QStringLiteral("veskal-cli: note: sheet.csv: \"owner phone\", \"Remarks\" are no "
+                                "key of a profile, ignored\n"
+                                "veskal-cli: warning: sheet.csv, line 2, column \"MMSI\": "
+                                "200123456 has the MID 200, which is allocated to no country; "
+                                "check the digits\n"
+                                "veskal-cli: warning: sheet.csv, line 4, column \"MMSI\": c has no "
+                                "MMSI: a round of several radios refuses a profile without one\n"));
+        QCOMPARE(got.output, QByteArray("3 written, 0 unchanged\n"));
     }
 
     // Every row is checked before anything is written: a bad sheet names
@@ -468,7 +503,8 @@ private slots:
         row("not UTF-8",
             "name,notes\nb\xe9"
             "b\xe9,x\n",
-            "sheet.csv is not UTF-8 text: save it as CSV UTF-8");
+            "sheet.csv, line 2: the sheet is not UTF-8 text (the byte 0xE9 on this line is not "
+            "UTF-8)");
         row("no name column", "mmsi\n211234560\n",
             "sheet.csv, line 1: the header has no \"name\" column");
         row("unknown column", "name,chanel.7\na,157000\n",
@@ -476,7 +512,8 @@ private slots:
         row("a column twice", "name,mmsi,MMSI\na,,\n",
             "sheet.csv, line 1, column \"MMSI\": the column is there twice");
         row("a bad cell after good rows", "name,channel.7\na,157000\nb,157000\nc,170000\n",
-            "sheet.csv, line 4, column \"channel.7\": \"170000\": Frequence must be in the range");
+            "sheet.csv, line 4, column \"channel.7\": \"170000\": a private channel's frequency "
+            "is from 155075 to 163025 kHz");
         row("a bad power", "name,power.2\na,Medium\n",
             "sheet.csv, line 2, column \"power.2\": \"Medium\": must be \"Low\" or \"High\"");
         row("unset where nothing unsets", "name,band\na,unset\n",
@@ -526,6 +563,23 @@ private slots:
                      QStringLiteral("b.json is open in a Veskal window: close it first\n")),
                  qPrintable(got.error));
         QVERIFY(QDir(path(QStringLiteral("fleet"))).isEmpty());
+    }
+
+    // A run that fails on a file it cannot write leaves the folder as it
+    // was: no profile replaced, none made, no temporary file left.
+    void failedFleetLeavesTheFolderAsItWas() {
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,mmsi\na,211234560\nb,211234570\nc,211234580\n");
+        writeFile(QStringLiteral("fleet/b.json"), writeProfile(DefaultImage));
+        QVERIFY(QDir(path(QStringLiteral("fleet"))).mkdir(QStringLiteral("c.json")));
+        const auto before = contents();
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QVERIFY2(got.error.contains(QStringLiteral("c.json")), qPrintable(got.error));
+        QVERIFY(contents() == before);
+        QCOMPARE(QDir(path(QStringLiteral("fleet")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"b.json", "c.json"}));
     }
 
     // The program's --help and the manual made from it: every command with
