@@ -78,7 +78,6 @@ public:
                                                 "utf-8, not '%1'.")
                                      .arg(call.value(QStringLiteral("encoding")))
                                      .toStdString());
-            call.console.error(QStringLiteral("--force: these values are overwritten"));
         }
         if (QFileInfo::exists(folderPath) && !QFileInfo(folderPath).isDir())
             throw std::runtime_error(

@@ -460,6 +460,13 @@ private slots:
                  QByteArray("1 written, 0 unchanged\n"));
         QCOMPARE(run({"get", "new/fleet/zephyr.json", "power.3", "band"}).output,
                  QByteArray("Low\nUK\n"));
+
+        // An 8-bit sheet in the code page named, with no other word.
+        writeFile(QStringLiteral("cp1252.csv"), "name,notes,mmsi\nb\xf8lgen,\x80 5,211234590\n");
+        got = run({"fleet", "base.json", "cp1252.csv", "-o", "cp", "--encoding", "windows-1252"});
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.output, QByteArray("1 written, 0 unchanged\n"));
+        QCOMPARE(run({"get", "cp/bølgen.json", "notes"}).output, QByteArray("€ 5\n"));
     }
 
     // An MMSI's kind and flag: show names them; set and fleet warn of one
