@@ -3,8 +3,9 @@
 // primitives of this window that Fusion's releases draw differently: the
 // group-box frame (its top edge) and the scroll bar (its groove edge, its
 // slider and its arrow buttons). Their look is the one Fusion had when the
-// window's picture (docs/window.png) was first taken. Everything else, and
-// every metric, is Fusion's own.
+// window's picture (docs/window.png) was first taken; tests/window_style.png
+// keeps them in every state. Everything else, and every metric, is Fusion's
+// own.
 
 #include "window_style.h"
 
