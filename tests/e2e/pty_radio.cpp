@@ -5,6 +5,7 @@
 //
 //   pty_radio <capture-file>
 
+#include "process_start.h"
 #include "pty_peer.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Quiet on a bare system's C locale, as the programs it stands beside.
+    prepareProcessForQt();
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: pty_radio <capture-file>\n");
