@@ -14,7 +14,8 @@ a power cut may leave on the disk is built, under a weak model of the disk:
 - a write may reach it as a prefix of its 512-byte sectors, or, past the
   file's old end, as zeros (the new length without the bytes).
 
-On each state the next command runs (veskal-cli show on a settings file,
+On each state the next start or command runs (the window's start, killed
+once it is up, after a window's save; veskal-cli show after a command's;
 veskal-cli send --log on the record), and every file the save touched must
 then be its old bytes or its new ones; where the state held neither, the
 command must have said so on standard error; once the save had ended, only
@@ -531,7 +532,11 @@ def check_state(path, root, files, env, programs, radio):
         if path.check == 'log':
             problems += check_log(path, target, files, env, programs, radio)
             continue
-        done = subprocess.run([programs['cli'], 'show', target], env=env, capture_output=True)
+        if path.window:
+            done = start_window(programs['veskal'], target, env)
+        else:
+            done = subprocess.run([programs['cli'], 'show', target], env=env,
+                                  capture_output=True)
         after = open(target, 'rb').read() if os.path.isfile(target) else None
         before_state = files.get(target)
         old, new = path.old.get(target), path.new.get(target)
@@ -544,6 +549,16 @@ def check_state(path, root, files, env, programs, radio):
         elif path.state_ended and after != new:
             problems.append(f'{name} is old after the save had ended')
     return problems
+
+
+def start_window(veskal, target, env):
+    """The window's next start on target, ended unsaved once it is up (a kill)."""
+    window = subprocess.Popen([veskal, '--settings', target], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(0.8)
+    window.kill()
+    _, error = window.communicate()
+    return subprocess.CompletedProcess(window.args, window.returncode, b'', error)
 
 
 def describe(content):
