@@ -231,7 +231,7 @@ public:
                 const WriteLock waited(file.path); // refuses a window's, waits for a command's
             }
         }
-        if (!changed.empty() && !QDir().mkpath(folderPath))
+        if (!changed.empty() && !makeFolderOnDisk(folderPath))
             throw std::runtime_error(
                 QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
         std::atomic<bool> toldProblem{false};

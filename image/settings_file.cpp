@@ -240,6 +240,28 @@ QString savedFilePath(const QString& path) {
 }
 } // namespace
 
+bool makeFolderOnDisk(const QString& folder) {
+    QStringList missing;
+    for (QFileInfo level(QFileInfo(folder).absoluteFilePath()); !level.exists();
+         level = QFileInfo(level.absolutePath())) {
+        missing.prepend(level.absoluteFilePath());
+        if (level.isRoot())
+            break;
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    // Each new folder's name is in its parent: synced there, or a power cut
+    // could take the folder away with what is saved in it.
+    for (const QString& level : missing) {
+        try {
+            syncFolder(QFileInfo(level).absolutePath(), level);
+        } catch (const FileError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString userDataFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/Veskal");
@@ -299,20 +321,6 @@ std::optional<RewriteCopy> readRewriteCopy(const QString& copyPath) {
         bytes.mid(sizesEnd + 1, oldSize), bytes.mid(sizesEnd + 1 + oldSize, newSize)};
 }
 
-// Makes the user's data folder where it is missing, its name on the disk.
-bool makeDataFolder(const QString& folder) {
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    try {
-        syncFolder(QFileInfo(folder).absolutePath(), folder);
-    } catch (const FileError&) {
-        return false;
-    }
-    return true;
-}
-
 // A profile written over in place. One write over the old bytes and a
 // sync are not enough against a power cut: the disk may keep any of the
 // write's sectors, or the new length without the bytes, and a torn profile
@@ -329,7 +337,7 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, InPlaceTail ta
         return writeFileInPlace(path, bytes, false);
     const QString copyPath = rewriteCopyPath(path);
     bool copied = false;
-    if (!copyPath.isEmpty() && makeDataFolder(QFileInfo(copyPath).absolutePath())) {
+    if (!copyPath.isEmpty() && makeFolderOnDisk(QFileInfo(copyPath).absolutePath())) {
         QFile old(path);
         // A file this user may only write has no old bytes to keep: the copy
         // then holds the new ones only, which is what it puts back.

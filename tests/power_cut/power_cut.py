@@ -179,6 +179,7 @@ class Disk:
     """Folders and files below root: names to inodes, inodes to bytes."""
 
     def __init__(self):
+        self.top = set()  # where the model ends: always there
         self.folders = set()
         self.names = {}  # path -> inode
         self.data = {}  # inode -> bytearray
@@ -187,6 +188,7 @@ class Disk:
     @staticmethod
     def of(root):
         disk = Disk()
+        disk.top = {root, os.path.dirname(root)}
         for folder, subfolders, files in os.walk(root):
             disk.folders.add(folder)
             for name in files:
@@ -202,6 +204,7 @@ class Disk:
 
     def copy(self):
         other = Disk()
+        other.top = self.top
         other.folders = set(self.folders)
         other.names = dict(self.names)
         other.data = {k: bytearray(v) for k, v in self.data.items()}
@@ -245,15 +248,26 @@ class Disk:
         elif kind == 'unlink':
             self.names.pop(op['path'], None)
 
+    def reachable(self, path):
+        """Whether every folder on the way to path is on the disk."""
+        folder = os.path.dirname(path)
+        while folder not in self.top:
+            if folder not in self.folders:
+                return False
+            folder = os.path.dirname(folder)
+        return True
+
     def files(self):
-        return {path: bytes(self.data[inode]) for path, inode in self.names.items()}
+        return {path: bytes(self.data[inode]) for path, inode in self.names.items()
+                if self.reachable(path)}
 
     def write_out(self, root):
         if os.path.exists(root):
             make_writable(root)
             shutil.rmtree(root)
         for folder in sorted(self.folders, key=len):
-            os.makedirs(folder, exist_ok=True)
+            if self.reachable(folder + '/x'):
+                os.makedirs(folder, exist_ok=True)
         for path, content in self.files().items():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
@@ -475,8 +489,9 @@ class Path:
     """One save path: how its folder starts, the save, and its check."""
 
     def __init__(self, name, setup, save, watched, check='show', as_nobody=False,
-                 read_only=(), window=False, unsafe=False):
+                 read_only=(), window=False, unsafe=False, status=0):
         self.name, self.setup, self.save, self.watched = name, setup, save, watched
+        self.status = status  # what the save exits with
         self.check, self.as_nobody, self.read_only = check, as_nobody, read_only
         self.window, self.unsafe = window, unsafe
 
@@ -505,7 +520,7 @@ def run_traced(path, trace, work, env, programs):
     else:
         done = subprocess.run(strace + command, cwd=work, env=env, capture_output=True)
         status, error = done.returncode, done.stderr
-    if status != 0:
+    if status != path.status:
         raise RuntimeError(f'{path.name}: the save failed ({status}): {error.decode()}')
 
 
@@ -528,7 +543,7 @@ def check_state(path, root, files, env, programs, radio):
     """Runs the next command on each watched file; returns what is wrong, or None."""
     problems = []
     for name in path.watched:
-        target = os.path.join(programs['work'], name)
+        target = os.path.normpath(os.path.join(programs['work'], name))
         if path.check == 'log':
             problems += check_log(path, target, files, env, programs, radio)
             continue
@@ -651,6 +666,11 @@ def paths(programs):
                  os.path.join(w, 'ro'), d)),
              window + ['{work}/ro/Veskal.Dat'], ['ro/Veskal.Dat'], window=True, as_nobody=True,
              read_only=['ro']),
+        # The file cannot be made in a closed folder: the session's end
+        # saves the rescue copy in the data folder, and exits 1.
+        Path('window session end, rescue copy', lambda w, d: os.makedirs(os.path.join(w, 'ro')),
+             window + ['{work}/ro/boat.json'], ['../data/Veskal/boat.json'], window=True,
+             as_nobody=True, read_only=['ro'], status=1),
         Path('set', setup_profile, ['{cli}', 'set', '{work}/boat.json', 'band=HOLLAND'],
              ['boat.json']),
         Path('set, in place (read-only folder)', setup_fixed('ro'),
