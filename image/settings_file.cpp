@@ -270,16 +270,21 @@ QString userDataFolder() {
 namespace {
 // The copy an in-place rewrite keeps of a profile while it writes it over:
 // in the user's data folder, named after the file and its full path.
+// The file's one full name, links resolved: every name of a file meets at
+// one copy.
+QString fullName(const QString& path) {
+    const QFileInfo file(path);
+    return file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+}
+
 QString rewriteCopyPath(const QString& path) {
     const QString folder = userDataFolder();
     if (folder.isEmpty())
         return {};
-    const QFileInfo file(path);
-    const QString full =
-        file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+    const QString full = fullName(path);
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    return folder + QLatin1Char('/') + file.fileName() + QLatin1Char('.') + hash +
+    return folder + QLatin1Char('/') + QFileInfo(full).fileName() + QLatin1Char('.') + hash +
            QStringLiteral(".veskal-rewrite");
 }
 
@@ -344,8 +349,7 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, InPlaceTail ta
         const QByteArray oldBytes =
             old.open(QIODevice::ReadOnly) ? old.read(NamedFileSizeLimit + 1) : QByteArray();
         try {
-            saveFileBytes(copyPath,
-                          rewriteCopyBytes({QFileInfo(path).absoluteFilePath(), oldBytes, bytes}));
+            saveFileBytes(copyPath, rewriteCopyBytes({fullName(path), oldBytes, bytes}));
             copied = true;
         } catch (const FileError&) {
         }
@@ -362,7 +366,7 @@ std::optional<QString> finishInterruptedRewrite(const QString& path) {
     if (copyPath.isEmpty() || !QFileInfo::exists(copyPath))
         return std::nullopt;
     const std::optional<RewriteCopy> copy = readRewriteCopy(copyPath);
-    if (!copy || copy->path != QFileInfo(path).absoluteFilePath())
+    if (!copy || copy->path != fullName(path))
         return std::nullopt;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
