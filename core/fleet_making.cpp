@@ -345,7 +345,7 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
     for (const FleetVessel& vessel : plan.vessels)
         record.push_back({vessel.fileName, fleetRecordHash(vessel.bytes)});
     const bool newRecord = !plan.record || fleetRecordText(*plan.record) != fleetRecordText(record);
-    if ((!changed.empty() || newRecord) && !QDir().mkpath(plan.folder))
+    if ((!changed.empty() || newRecord) && !makeFolderOnDisk(plan.folder))
         throw std::runtime_error(
             QStringLiteral("Cannot create the folder \"%1\"").arg(plan.folder).toStdString());
     std::mutex told;

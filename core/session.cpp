@@ -121,7 +121,7 @@ std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage&
     if (copy.isEmpty() || QFileInfo(copy).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         return std::nullopt;
     try {
-        if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+        if (!makeFolderOnDisk(QFileInfo(copy).absolutePath()))
             return std::nullopt;
         writeSettings(copy, image, form, label);
     } catch (const std::exception&) {

@@ -43,8 +43,13 @@ void makeUserSettingsFolder(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString config = QFileInfo(folder).absolutePath();
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    if (!QFileInfo::exists(config) && QDir().mkpath(config))
+    if (!QFileInfo::exists(config) && makeFolderOnDisk(config))
         QFile::setPermissions(config, ownerOnly);
-    if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder, ownerOnly);
+    if (!QFileInfo::exists(folder) && QDir().mkdir(folder, ownerOnly)) {
+        try {
+            syncFolder(config, folder); // its name on the disk with what is saved in it
+        } catch (const FileError&) {
+            // Shows itself in the save that follows, if at all.
+        }
+    }
 }

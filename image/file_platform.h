@@ -81,6 +81,8 @@ public:
     // Whether it is a plain file (not a pipe or a terminal), whose bytes
     // can be read back and cut.
     bool isPlainFile() const { return plain_; }
+    // How many bytes it holds; 0 for a pipe or a terminal.
+    qint64 size() const;
     // Everything it holds (a plain file). Throws FileError ("Cannot read").
     QByteArray readAll();
     // Cuts it to size bytes. Throws FileError ("Cannot write").

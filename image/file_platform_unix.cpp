@@ -226,6 +226,12 @@ GrowingFile::~GrowingFile() {
         ::close(static_cast<int>(handle_));
 }
 
+qint64 GrowingFile::size() const {
+    struct stat info {};
+    return ::fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size
+                                                                                   : 0;
+}
+
 QByteArray GrowingFile::readAll() {
     const int fd = static_cast<int>(handle_);
     QByteArray bytes;

@@ -105,6 +105,11 @@ GrowingFile::~GrowingFile() {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+qint64 GrowingFile::size() const {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size) ? size.QuadPart : 0;
+}
+
 QByteArray GrowingFile::readAll() {
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
     QByteArray bytes;

@@ -8,8 +8,10 @@
 RecordFile::RecordFile(const QString& path, const QByteArray& header)
     : file_(std::make_unique<GrowingFile>(path)), path_(path) {
     if (!file_->isPlainFile()) {
-        // A pipe or a terminal: nothing to read back, a header when it is new.
-        file_->append(header + '\n');
+        // A pipe, a terminal, or a file this user may only write: nothing to
+        // read back; a header when it holds nothing yet.
+        if (file_->size() == 0)
+            file_->append(header + '\n');
         file_->sync();
         return;
     }

@@ -252,6 +252,28 @@ QString savedFilePath(const QString& path) {
 }
 } // namespace
 
+bool makeFolderOnDisk(const QString& folder) {
+    QStringList missing;
+    for (QFileInfo level(QFileInfo(folder).absoluteFilePath()); !level.exists();
+         level = QFileInfo(level.absolutePath())) {
+        missing.prepend(level.absoluteFilePath());
+        if (level.isRoot())
+            break;
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    // Each new folder's name is in its parent: synced there, or a power cut
+    // could take the folder away with what is saved in it.
+    for (const QString& level : missing) {
+        try {
+            syncFolder(QFileInfo(level).absolutePath(), level);
+        } catch (const FileError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString userDataFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/Veskal");
@@ -260,16 +282,21 @@ QString userDataFolder() {
 namespace {
 // The copy an in-place rewrite keeps of a profile while it writes it over:
 // in the user's data folder, named after the file and its full path.
+// The file's one full name, links resolved: every name of a file meets at
+// one copy.
+QString fullName(const QString& path) {
+    const QFileInfo file(path);
+    return file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+}
+
 QString rewriteCopyPath(const QString& path) {
     const QString folder = userDataFolder();
     if (folder.isEmpty())
         return {};
-    const QFileInfo file(path);
-    const QString full =
-        file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+    const QString full = fullName(path);
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    return folder + QLatin1Char('/') + file.fileName() + QLatin1Char('.') + hash +
+    return folder + QLatin1Char('/') + QFileInfo(full).fileName() + QLatin1Char('.') + hash +
            QStringLiteral(".veskal-rewrite");
 }
 
@@ -311,20 +338,6 @@ std::optional<RewriteCopy> readRewriteCopy(const QString& copyPath) {
         bytes.mid(sizesEnd + 1, oldSize), bytes.mid(sizesEnd + 1 + oldSize, newSize)};
 }
 
-// Makes the user's data folder where it is missing, its name on the disk.
-bool makeDataFolder(const QString& folder) {
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    try {
-        syncFolder(QFileInfo(folder).absolutePath(), folder);
-    } catch (const FileError&) {
-        return false;
-    }
-    return true;
-}
-
 // A profile written over in place. One write over the old bytes and a
 // sync are not enough against a power cut: the disk may keep any of the
 // write's sectors, or the new length without the bytes, and a torn profile
@@ -341,15 +354,14 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, InPlaceTail ta
         return writeFileInPlace(path, bytes, false);
     const QString copyPath = rewriteCopyPath(path);
     bool copied = false;
-    if (!copyPath.isEmpty() && makeDataFolder(QFileInfo(copyPath).absolutePath())) {
+    if (!copyPath.isEmpty() && makeFolderOnDisk(QFileInfo(copyPath).absolutePath())) {
         QFile old(path);
         // A file this user may only write has no old bytes to keep: the copy
         // then holds the new ones only, which is what it puts back.
         const QByteArray oldBytes =
             old.open(QIODevice::ReadOnly) ? old.read(NamedFileSizeLimit + 1) : QByteArray();
         try {
-            saveFileBytes(copyPath,
-                          rewriteCopyBytes({QFileInfo(path).absoluteFilePath(), oldBytes, bytes}));
+            saveFileBytes(copyPath, rewriteCopyBytes({fullName(path), oldBytes, bytes}));
             copied = true;
         } catch (const FileError&) {
         }
@@ -366,7 +378,7 @@ std::optional<QString> finishInterruptedRewrite(const QString& path) {
     if (copyPath.isEmpty() || !QFileInfo::exists(copyPath))
         return std::nullopt;
     const std::optional<RewriteCopy> copy = readRewriteCopy(copyPath);
-    if (!copy || copy->path != QFileInfo(path).absoluteFilePath())
+    if (!copy || copy->path != fullName(path))
         return std::nullopt;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {

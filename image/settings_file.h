@@ -149,6 +149,11 @@ void writeFilesTogether(const std::vector<FileToWrite>& files, const PutInPlace&
 // another name (".backup", ".orig"...). What cannot be removed stays.
 void removeStaleTemporaryFiles(const QString& path);
 
+// Makes folder and any parents it lacks, each new one's name synced in its
+// parent, so that a power cut cannot take away the folder of a file saved
+// in it. False when it cannot be made.
+bool makeFolderOnDisk(const QString& folder);
+
 // The user's own data folder for the program, where the rescue copy of a
 // failed save and the copy kept by a rewrite in place go
 // (~/.local/share/Veskal on Linux, %LOCALAPPDATA%\\Veskal on Windows); empty

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <utility>
 
 namespace {
 constexpr uid_t Nobody = 65534;
@@ -96,6 +98,17 @@ class TestCli : public QObject {
         return {got.status, got.output, QString::fromLocal8Bit(got.error)};
     }
 
+    // The program and arguments run() uses, for a process started by hand.
+    std::pair<QString, QStringList> command(const QStringList& arguments) const {
+        if (geteuid() != 0)
+            return {QStringLiteral(VESKAL_CLI), arguments};
+        return {QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=%1").arg(Nobody),
+                            QStringLiteral("--regid=%1").arg(Nobody),
+                            QStringLiteral("--clear-groups"), QStringLiteral(VESKAL_CLI)} +
+                    arguments};
+    }
+
     Run runOk(const QStringList& arguments) const {
         const Run got = run(arguments);
         if (got.status != 0)
@@ -113,6 +126,26 @@ private slots:
         writeFile(QStringLiteral("boat.json"), writeProfile(DefaultImage));
     }
     void cleanup() { folder.reset(); }
+
+    // Two commands on one file at the same moment: the one that meets the
+    // other's lock waits for it, and both write, round after round.
+    void twoCommandsOnOneFileBothWrite() {
+        for (int round = 0; round < 10; ++round) {
+            QProcess first, second;
+            const auto [program, uk] = command({"set", "boat.json", "band=UK"});
+            const auto [same, holland] = command({"set", "boat.json", "band=HOLLAND"});
+            for (QProcess* process : {&first, &second})
+                process->setWorkingDirectory(folder->path());
+            first.start(program, uk);
+            second.start(same, holland);
+            for (QProcess* process : {&first, &second}) {
+                QVERIFY(process->waitForFinished(10000));
+                QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                         process->readAllStandardError().constData());
+                QCOMPARE(process->readAllStandardError(), QByteArray());
+            }
+        }
+    }
 
     // A bad value, a bad profile or a bad command line: the message, the
     // status, and not one byte written anywhere.

@@ -70,6 +70,29 @@ private slots:
         QCOMPARE(SettingsLock(path(second), locks.path()).heldElsewhere(), held);
     }
 
+    // Each holder keeps the other out, and the one kept out learns who holds
+    // it: a window, for its whole run, or a command, only while it writes.
+    void holdersMeetAndTellEachOther_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        using H = SettingsLock::Holder;
+        QTest::newRow("window, then window") << int(H::Window) << int(H::Window);
+        QTest::newRow("window, then command") << int(H::Window) << int(H::Command);
+        QTest::newRow("command, then window") << int(H::Command) << int(H::Window);
+        QTest::newRow("command, then command") << int(H::Command) << int(H::Command);
+    }
+    void holdersMeetAndTellEachOther() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        const QString file = path(QStringLiteral("Veskal.Dat"));
+        const SettingsLock held(file, locks.path(), static_cast<SettingsLock::Holder>(first));
+        QVERIFY(!held.heldElsewhere());
+        QVERIFY(SettingsLock::isHeld(file, locks.path()));
+        const SettingsLock other(file, locks.path(), static_cast<SettingsLock::Holder>(second));
+        QVERIFY(other.heldElsewhere());
+        QCOMPARE(int(other.holder()), first);
+    }
+
     // A file not made yet is held as well: the first program creates it at close.
     void fileNotMadeYet() {
         const SettingsLock first(path(QStringLiteral("new.Dat")), locks.path());
