@@ -30,9 +30,19 @@ TConfigImage numbered() {
 
 class TestSessionPort : public QObject {
     Q_OBJECT
+    QTemporaryDir home_;
+
 private slots:
-    // The fallback copies go to the test's own data folder, not the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The fallback copies go to a data folder of this test's own, not the
+    // user's, nor the one the widget tests share: this test empties and
+    // blocks that folder, which must not pull a copy from under a test
+    // running beside it.
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(fallbackCopyPath(QStringLiteral("/x/Veskal.Dat")).startsWith(home_.path()));
+    }
 
     // Each Send reopens the port and puts image bytes 0-95 and two zero
     // bytes on the line; the port stays open.
