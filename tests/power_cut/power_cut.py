@@ -495,6 +495,23 @@ class Path:
         self.window, self.unsafe = window, unsafe
 
 
+def first_child(pid):
+    """A child of pid, whichever of its threads started it (strace starts
+    the program it traces from a thread of its own on some releases)."""
+    try:
+        tasks = os.listdir(f'/proc/{pid}/task')
+    except FileNotFoundError:
+        return None
+    for task in tasks:
+        try:
+            children = open(f'/proc/{pid}/task/{task}/children').read().split()
+        except FileNotFoundError:
+            continue
+        if children:
+            return int(children[0])
+    return None
+
+
 def run_traced(path, trace, work, env, programs):
     command = [a.format(**programs) for a in path.save]
     strace = ['strace', '-f', '-y', '-qq', '-s', '4194304', '-x', '-e', 'trace=' + TRACED,
@@ -510,8 +527,10 @@ def run_traced(path, trace, work, env, programs):
         child = None
         while time.time() < deadline and child is None:
             time.sleep(0.2)
-            children = open(f'/proc/{process.pid}/task/{process.pid}/children').read().split()
-            child = int(children[0]) if children else None
+            child = first_child(process.pid)
+        if child is None:
+            process.kill()
+            raise RuntimeError(f'{path.name}: the window did not start under strace')
         time.sleep(1.5)
         os.kill(child, signal.SIGTERM)
         _, error = process.communicate(timeout=30)
