@@ -145,7 +145,17 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
                        "a profile when its name ends in .json, an image otherwise.")
             .arg(defaultSettingsName()),
         QStringLiteral("file"));
-    parser.addOptions({help, version, listPortsOption, com1, com2, settings});
+    const QCommandLineOption fleet(
+        QStringLiteral("fleet"),
+        QStringLiteral("Opens the fleet window on the fleet folder given after it (its base.json, "
+                       "vessels.csv, vessels/ and commissioning.csv), or on the last one it had. "
+                       "Without --fleet, a file given after the options is read as with "
+                       "--settings."));
+    parser.addOptions({help, version, listPortsOption, com1, com2, settings, fleet});
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A settings file, as with --settings; with "
+                                                "--fleet, the fleet folder."),
+                                 QStringLiteral("[file|folder]"));
     for (const QString& name : ToolkitOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -162,9 +172,10 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
         plainArguments << withPlainDashes(argument);
     if (!parser.parse(plainArguments))
         return badWindowCommandLine(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
         return badWindowCommandLine(
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+            QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
     WindowCommandLine result;
     for (const QCommandLineOption* option : {&com1, &com2}) {
         const QString name = option->names().first();
@@ -183,6 +194,28 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
         if (file.trimmed().isEmpty())
             return badWindowCommandLine(QStringLiteral("Empty file after '--settings'."));
         result.settingsFile = QDir::current().absoluteFilePath(file);
+    }
+    if (parser.isSet(fleet)) {
+        // The fleet window chooses its port itself and edits a folder, not a file.
+        for (const QCommandLineOption* option : {&com1, &com2, &settings})
+            if (parser.isSet(*option))
+                return badWindowCommandLine(QStringLiteral("'--%1' does not go with '--fleet'.")
+                                                .arg(option->names().first()));
+        result.fleet = true;
+        if (!positional.isEmpty()) {
+            if (positional.first().trimmed().isEmpty())
+                return badWindowCommandLine(QStringLiteral("Empty folder after '--fleet'."));
+            result.fleetFolder =
+                QDir::cleanPath(QDir::current().absoluteFilePath(positional.first()));
+        }
+    } else if (!positional.isEmpty()) {
+        if (parser.isSet(settings))
+            return badWindowCommandLine(
+                QStringLiteral("Unexpected argument '%1' beside '--settings'.")
+                    .arg(positional.first()));
+        if (positional.first().trimmed().isEmpty())
+            return badWindowCommandLine(QStringLiteral("Empty file name."));
+        result.settingsFile = QDir::current().absoluteFilePath(positional.first());
     }
 
     if (parser.isSet(help)) {
