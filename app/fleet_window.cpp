@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fleet_window.h"
+
+#include "bundled_fonts.h"
+#include "dialogs.h"
+#include "port_choice.h"
+#include "veskal_application.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+// The window's remembered size and folder, the user's own.
+QSettings fleetSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veskal"),
+                     QStringLiteral("Veskal Fleet"));
+}
+
+const QString Title = QStringLiteral("Veskal Fleet");
+
+QPushButton* button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(true); // Enter presses it while it has the focus
+    return b;
+}
+} // namespace
+
+QFont fleetWindowFont() {
+    QFont face(WindowSansFamily);
+    face.setFamilies({WindowSansFamily, QStringLiteral("Arial")});
+    // Only the bold style of the faces is carried.
+    face.setBold(true);
+    return face;
+}
+
+FleetWindow::FleetWindow(const QString& folder, PortLister listPorts, QWidget* parent)
+    : QWidget(parent) {
+    createControls(std::move(listPorts));
+    connectHandlers();
+    restoreSettings();
+    updateTitle();
+    updateButtons();
+    const QString start =
+        folder.isEmpty() ? fleetSettings().value(QStringLiteral("folder")).toString() : folder;
+    // The last folder is opened again only while it is still a fleet; a
+    // folder named on the command line is offered to be made one, once the
+    // window is there to ask over.
+    if (!folder.isEmpty() || (!start.isEmpty() && FleetFolder{start}.missing().isEmpty()))
+        QMetaObject::invokeMethod(
+            this, [this, start] { openFolder(start); }, Qt::QueuedConnection);
+}
+
+FleetWindow::~FleetWindow() {
+    if (baseWindow_)
+        baseWindow_->disconnect(this);
+}
+
+void FleetWindow::createControls(PortLister listPorts) {
+    setWindowTitle(Title);
+    setFont(fleetWindowFont());
+
+    auto* files = new QHBoxLayout;
+    OpenFleet = button(QStringLiteral("&Open folder\u2026"), this);
+    SaveFleet = button(QStringLiteral("&Save"), this);
+    ImportSheet = button(QStringLiteral("&Import sheet\u2026"), this);
+    EditBase = button(QStringLiteral("Edit &base\u2026"), this);
+    AddVessel = button(QStringLiteral("&Add vessel"), this);
+    DeleteVessel = button(QStringLiteral("&Delete vessel"), this);
+    AddColumn = button(QStringLiteral("Add &column\u2026"), this);
+    for (QPushButton* b : {OpenFleet, SaveFleet, ImportSheet, EditBase})
+        files->addWidget(b);
+    files->addSpacing(fontMetrics().averageCharWidth() * 3);
+    for (QPushButton* b : {AddVessel, DeleteVessel, AddColumn})
+        files->addWidget(b);
+    files->addStretch(1);
+
+    VesselTable = new QTableView(this);
+    VesselTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    VesselTable->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    VesselTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    VesselTable->horizontalHeader()->setStretchLastSection(true);
+    VesselTable->setTabKeyNavigation(false); // Tab leaves the table; arrows move in it
+    VesselTable->setWordWrap(false);
+
+    auto* round = new QGroupBox(QStringLiteral("Send round"), this);
+    auto* portRow = new QHBoxLayout;
+    Port = new PortChoice(std::move(listPorts), round);
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), round);
+    portLabel->setBuddy(Port);
+    StartRound = button(QStringLiteral("Start &round"), round);
+    portRow->addWidget(portLabel);
+    portRow->addWidget(Port, 1);
+    portRow->addWidget(StartRound);
+    RoundPrompt = new QLabel(round);
+    RoundPrompt->setWordWrap(true);
+    RoundPrompt->setTextFormat(Qt::PlainText);
+    QFont promptFace = font();
+    promptFace.setPointSizeF(promptFace.pointSizeF() * 1.4);
+    RoundPrompt->setFont(promptFace);
+    RoundPrompt->setMinimumHeight(QFontMetrics(promptFace).lineSpacing() * 2);
+    auto* answers = new QHBoxLayout;
+    SendRadio = button(QStringLiteral("S&end"), round);
+    SkipRadio = button(QStringLiteral("S&kip"), round);
+    StopRound = button(QStringLiteral("S&top"), round);
+    RetryRadio = button(QStringLiteral("Re&try"), round);
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
+        answers->addWidget(b);
+    answers->addStretch(1);
+    RoundSummary = new QLabel(round);
+    RoundSummary->setWordWrap(true);
+    RoundSummary->setTextFormat(Qt::PlainText);
+    auto* roundLayout = new QVBoxLayout(round);
+    roundLayout->addLayout(portRow);
+    roundLayout->addWidget(RoundPrompt);
+    roundLayout->addLayout(answers);
+    roundLayout->addWidget(RoundSummary);
+    roundLayout->addStretch(1);
+
+    auto* record = new QGroupBox(QStringLiteral("Record (commissioning.csv)"), this);
+    RecordView = new QPlainTextEdit(record);
+    RecordView->setReadOnly(true);
+    RecordView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RecordView->setTabChangesFocus(true);
+    QFont recordFace(WindowMonoFamily);
+    recordFace.setFamilies({WindowMonoFamily, QStringLiteral("Courier New")});
+    recordFace.setBold(true);
+    RecordView->setFont(recordFace);
+    auto* recordLayout = new QVBoxLayout(record);
+    recordLayout->addWidget(RecordView);
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(round, 2);
+    lowerLayout->addWidget(record, 3);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(VesselTable);
+    splitter_->addWidget(lower);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(files);
+    layout->addWidget(splitter_, 1);
+
+    nameControl(VesselTable, "VesselTable", QStringLiteral("The vessels of the sheet"));
+    nameControl(OpenFleet, "OpenFleet", QStringLiteral("Opens a fleet folder"));
+    nameControl(SaveFleet, "SaveFleet",
+                QStringLiteral("Saves the sheet and makes the vessels' profiles"));
+    nameControl(ImportSheet, "ImportSheet", QStringLiteral("Reads the vessels from a CSV sheet"));
+    nameControl(EditBase, "EditBase",
+                QStringLiteral("Opens the base every vessel starts from in the settings window"));
+    nameControl(AddVessel, "AddVessel", QStringLiteral("Adds a vessel at the end of the sheet"));
+    nameControl(DeleteVessel, "DeleteVessel",
+                QStringLiteral("Deletes the vessel of the current row"));
+    nameControl(AddColumn, "AddColumn", QStringLiteral("Adds a column for a key of the profile"));
+    nameControl(Port, "PortChoice", QStringLiteral("The serial port the radios are sent on"));
+    nameControl(StartRound, "StartRound", QStringLiteral("Starts sending the vessels in order"));
+    nameControl(RoundPrompt, "RoundPrompt", QStringLiteral("What to do next in the round"));
+    nameControl(SendRadio, "SendRadio", QStringLiteral("Sends to the radio connected now"));
+    nameControl(SkipRadio, "SkipRadio",
+                QStringLiteral("Goes on to the next vessel without sending"));
+    nameControl(StopRound, "StopRound", QStringLiteral("Ends the round"));
+    nameControl(RetryRadio, "RetryRadio", QStringLiteral("Sends again to the radio that failed"));
+    nameControl(RoundSummary, "RoundSummary", QStringLiteral("How the round went"));
+    nameControl(RecordView, "RecordView", QStringLiteral("The record of the send rounds"));
+
+    const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
+                                DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
+                                SendRadio,    SkipRadio, StopRound,   RetryRadio, RecordView};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void FleetWindow::nameControl(QWidget* control, const char* name, const QString& description) {
+    control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(QLatin1String(name));
+    control->setAccessibleDescription(description);
+    control->setToolTip(description);
+}
+
+void FleetWindow::connectHandlers() {
+    connect(OpenFleet, &QPushButton::clicked, this,
+            [this] { runHandler([&] { openFleetClick(); }); });
+    connect(EditBase, &QPushButton::clicked, this,
+            [this] { runHandler([&] { editBaseClick(); }); });
+}
+
+void FleetWindow::restoreSettings() {
+    const QSettings settings = fleetSettings();
+    if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
+        // A first start: most of the screen, at any scale.
+        const QFontMetrics metrics(font());
+        resize(metrics.averageCharWidth() * 120, metrics.lineSpacing() * 40);
+    }
+    splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+}
+
+void FleetWindow::saveSettings() const {
+    QSettings settings = fleetSettings();
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("splitter"), splitter_->saveState());
+    if (!fleet_.path.isEmpty())
+        settings.setValue(QStringLiteral("folder"), fleet_.path);
+}
+
+void FleetWindow::updateTitle() {
+    setWindowTitle(fleet_.path.isEmpty()
+                       ? Title
+                       : QFileInfo(fleet_.path).fileName() + QStringLiteral(" \u2014 ") + Title);
+}
+
+void FleetWindow::updateButtons() {
+    const bool open = !fleet_.path.isEmpty();
+    for (QWidget* control : {static_cast<QWidget*>(SaveFleet), static_cast<QWidget*>(ImportSheet),
+                             static_cast<QWidget*>(AddVessel), static_cast<QWidget*>(DeleteVessel),
+                             static_cast<QWidget*>(AddColumn), static_cast<QWidget*>(StartRound)})
+        control->setEnabled(open);
+    EditBase->setEnabled(open && !baseWindow_);
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
+        b->setEnabled(false);
+    RoundPrompt->setText(open ? QStringLiteral("Choose the port, then press Start round.")
+                              : QStringLiteral("Open a fleet folder to begin."));
+}
+
+bool FleetWindow::openFolder(const QString& path) {
+    const FleetFolder candidate{QDir::cleanPath(QDir(path).absolutePath())};
+    const QStringList missing = candidate.missing();
+    if (!missing.isEmpty()) {
+        const QString question =
+            missing.size() == 2
+                ? QStringLiteral("\"%1\" is not a fleet folder yet.\n\nMake it one? It gets a base "
+                                 "with the default settings (base.json) and a sheet with no "
+                                 "vessel (vessels.csv).")
+                : QStringLiteral("\"%1\" has no %2.\n\nMake it? %3")
+                      .arg(QStringLiteral("%1"), missing.first(),
+                           missing.first() == QLatin1String("base.json")
+                               ? QStringLiteral("It gets the default settings.")
+                               : QStringLiteral("It gets a sheet with no vessel."));
+        if (QMessageBox::question(this, Title,
+                                  question.arg(QDir::toNativeSeparators(candidate.path))) !=
+            QMessageBox::Yes)
+            return false;
+        if (!runHandler([&] { candidate.makeMissing(); }))
+            return false;
+    }
+    fleet_ = candidate;
+    showRecord();
+    updateTitle();
+    updateButtons();
+    saveSettings();
+    return true;
+}
+
+void FleetWindow::openFleetClick() {
+    const QString start = fleet_.path.isEmpty() ? QDir::homePath() : fleet_.path;
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Open a fleet folder"), start);
+    if (!chosen.isEmpty())
+        openFolder(chosen);
+}
+
+// The described window on base.json, as a program of its own: the same
+// executable with --settings. Its own close saves the base; then the
+// folder is read again.
+void FleetWindow::editBaseClick() {
+    auto* process = new QProcess(this);
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments({QStringLiteral("--settings"), fleet_.basePath()});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::finished, this, [this, process] {
+        process->deleteLater();
+        updateButtons();
+        runHandler([&] { openFolder(fleet_.path); });
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showErrorBox(
+            QStringLiteral("The settings window did not start: %1").arg(process->errorString()));
+        process->deleteLater();
+        updateButtons();
+    });
+    baseWindow_ = process;
+    process->start();
+    updateButtons();
+}
+
+void FleetWindow::showRecord() {
+    QFile record(fleet_.recordPath());
+    if (!record.exists()) {
+        RecordView->setPlainText(QString());
+        RecordView->setPlaceholderText(
+            QStringLiteral("No radio has been sent from this folder yet."));
+        return;
+    }
+    if (!record.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot read the record \"%1\". %2")
+                .arg(QDir::toNativeSeparators(record.fileName()), record.errorString())
+                .toStdString());
+    QString text = QString::fromUtf8(record.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    RecordView->setPlainText(text);
+    RecordView->moveCursor(QTextCursor::End);
+}
+
+void FleetWindow::closeEvent(QCloseEvent* event) {
+    saveSettings();
+    event->accept();
+}
+
+bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
+    return QWidget::eventFilter(watched, event);
+}

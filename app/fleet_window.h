@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "fleet_folder.h"
+#include "port_list.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
+
+#include <memory>
+
+class FleetTableModel;
+class PortChoice;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+// The fleet window's face: the program's own, at the size the screen's
+// scale asks for.
+QFont fleetWindowFont();
+
+// "Veskal Fleet": the second top-level window, for one fleet folder. The
+// vessels of its sheet as a table to edit, the profiles made from the
+// sheet and the base exactly as `veskal-cli fleet` makes them, and a send
+// round through the vessels in the sheet's order with its record. Every
+// file step is the fleet library's; this window only shows and asks.
+class FleetWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The window on folder, or with an empty folder on the last folder it
+    // had (none on a first start). listPorts lists the ports the round may
+    // send to; tests hand their own.
+    explicit FleetWindow(const QString& folder = {}, PortLister listPorts = availableSerialPorts,
+                         QWidget* parent = nullptr);
+    ~FleetWindow() override;
+
+    // Opens the fleet at path. A folder that is not a fleet yet is offered
+    // to be made one; false when it was not opened (declined, or a file
+    // could not be read: the reason was shown).
+    bool openFolder(const QString& path);
+    // The folder open now; empty when none is.
+    QString folder() const { return fleet_.path; }
+
+    // The controls, by the names tests and screen readers find them by.
+    QTableView* VesselTable;
+    QPushButton* OpenFleet;
+    QPushButton* SaveFleet;
+    QPushButton* ImportSheet;
+    QPushButton* EditBase;
+    QPushButton* AddVessel;
+    QPushButton* DeleteVessel;
+    QPushButton* AddColumn;
+    PortChoice* Port;
+    QPushButton* StartRound;
+    QLabel* RoundPrompt;
+    QPushButton* SendRadio;
+    QPushButton* SkipRadio;
+    QPushButton* StopRound;
+    QPushButton* RetryRadio;
+    QLabel* RoundSummary;
+    QPlainTextEdit* RecordView;
+
+    // The program started for "Edit base…"; null when none runs.
+    QProcess* baseWindow() const { return baseWindow_; }
+
+    // How long a prompt shows before Send takes it.
+    static constexpr int SendDelayMs = 500;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls(PortLister listPorts);
+    void nameControl(QWidget* control, const char* name, const QString& description);
+    void connectHandlers();
+    void restoreSettings();
+    void saveSettings() const;
+    void updateTitle();
+    void updateButtons();
+
+    void openFleetClick();
+    void editBaseClick();
+    void showRecord();
+
+    FleetFolder fleet_;
+    QSplitter* splitter_ = nullptr;
+    QPointer<QProcess> baseWindow_;
+};
