@@ -2,18 +2,14 @@
 #include "command.h"
 #include "files.h"
 
-#include "profile_fields.h"
+#include "send_record.h"
+#include "send_round.h"
 #include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
-#include "strict_json.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -22,30 +18,8 @@
 
 namespace cli {
 namespace {
-// One radio of a round: the file, what it is called, and its frame.
-struct Radio {
-    QString file;
-    QString vessel; // the profile's name, or the file's own without .json
-    QString mmsi;
-    QString atisMmsi;
-    QByteArray frame;
-};
-
-QByteArray frameOf(const TConfigImage& image) {
-    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
-    fillTxBuffer(txBuffer, normalisedAtStart(image));
-    return QByteArray(reinterpret_cast<const char*>(txBuffer.data()),
-                      static_cast<qsizetype>(txBuffer.size()));
-}
-
 QString sha256Of(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-// "(MMSI 211234560)", or "(MMSI unset)".
-QString mmsiText(const Radio& radio) {
-    return QStringLiteral("(MMSI %1)")
-        .arg(radio.mmsi.isEmpty() ? QStringLiteral("unset") : radio.mmsi);
 }
 
 // The frame as two hex digits a byte, 16 bytes a line, then its SHA-256.
@@ -55,78 +29,6 @@ QString frameText(const QByteArray& frame) {
         text += QString::fromLatin1(frame.mid(i, 16).toHex(' ')) + QLatin1Char('\n');
     return text + QStringLiteral("sha256: ") + sha256Of(frame) + QLatin1Char('\n');
 }
-
-// A folder stands for its profiles, in name order.
-QStringList filesOf(const QStringList& arguments) {
-    QStringList files;
-    for (const QString& argument : arguments) {
-        if (!isStandardStream(argument) && QFileInfo(argument).isDir()) {
-            const QDir folder(argument);
-            const QStringList names =
-                folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-            if (names.isEmpty())
-                throw std::runtime_error(QStringLiteral("\"%1\" is a folder with no profile "
-                                                        "(*.json) in it")
-                                             .arg(argument)
-                                             .toStdString());
-            for (const QString& name : names)
-                files << folder.filePath(name);
-        } else {
-            files << argument;
-        }
-    }
-    return files;
-}
-
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// The commissioning record: one CSV line a radio, appended and flushed as
-// each radio is done, so that what happened stays even if the round
-// breaks off.
-class SendLog {
-public:
-    explicit SendLog(const QString& path) : file_(path) {
-        const bool isNew = !QFileInfo(path).exists() || QFileInfo(path).size() == 0;
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw std::runtime_error(QStringLiteral("Cannot open the log \"%1\". %2")
-                                         .arg(path, file_.errorString())
-                                         .toStdString());
-        if (isNew)
-            append(QStringLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
-    }
-
-    void record(const Radio& radio, const QString& device, const QString& outcome) {
-        QStringList fields{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                           radio.file,
-                           radio.vessel,
-                           radio.mmsi,
-                           radio.atisMmsi,
-                           device,
-                           sha256Of(radio.frame),
-                           outcome};
-        for (QString& field : fields)
-            field = csvField(field);
-        append(fields.join(QLatin1Char(',')));
-    }
-
-private:
-    void append(const QString& line) {
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        if (file_.write(bytes) != bytes.size() || !file_.flush())
-            throw std::runtime_error(QStringLiteral("Cannot write the log \"%1\". %2")
-                                         .arg(file_.fileName(), file_.errorString())
-                                         .toStdString());
-    }
-
-    QFile file_;
-};
 
 // Hands one frame to the device and waits until it has left. Returns the
 // device as messages name it.
@@ -198,7 +100,7 @@ public:
     int run(Call& call) const override {
         const bool dryRun = call.isSet(QStringLiteral("dry-run"));
         const QString device = dryRun ? QString() : call.required(QStringLiteral("port"));
-        const QStringList files = filesOf(call.positional());
+        const QStringList files = roundFiles(call.positional());
         if (files.count(QStringLiteral("-")) > 1)
             throw UsageError("Standard input can be only one of the files.");
         const bool several = files.size() > 1;
@@ -211,25 +113,19 @@ public:
 
         // Every file is read before the first radio: a bad one stops the
         // round before it starts.
-        std::vector<Radio> radios;
-        std::vector<TConfigImage> images;
+        std::vector<RoundRadio> radios;
         for (const QString& file : files) {
             noteOpenWindow(file, call.console);
-            const Document document = readDocument(file, call.console);
-            Radio radio{file,
-                        document.label.name.value_or(isStandardStream(file)
-                                                         ? QStringLiteral("standard input")
-                                                         : QFileInfo(file).completeBaseName()),
-                        fieldValueText(document.image, QStringLiteral("mmsi")),
-                        fieldValueText(document.image, QStringLiteral("atis-mmsi")),
-                        frameOf(document.image)};
-            radios.push_back(radio);
-            images.push_back(document.image);
+            if (isStandardStream(file))
+                radios.push_back(roundRadioOf(readDocument(file, call.console), file,
+                                              QStringLiteral("standard input")));
+            else
+                radios.push_back(readRoundRadio(file));
         }
 
         if (dryRun) {
             QString text;
-            for (const Radio& radio : radios) {
+            for (const RoundRadio& radio : radios) {
                 if (several)
                     text += QStringLiteral("%1 %2:\n").arg(radio.file, mmsiText(radio));
                 text += frameText(radio.frame);
@@ -238,9 +134,9 @@ public:
             return Success;
         }
 
-        std::unique_ptr<SendLog> log;
+        std::unique_ptr<SendRecord> log;
         if (call.isSet(QStringLiteral("log")))
-            log = std::make_unique<SendLog>(call.value(QStringLiteral("log")));
+            log = std::make_unique<SendRecord>(call.value(QStringLiteral("log")));
         // The serial port's notifiers want an application object.
         std::unique_ptr<QCoreApplication> application;
         int argc = 1;
@@ -249,58 +145,40 @@ public:
         if (!QCoreApplication::instance())
             application = std::make_unique<QCoreApplication>(argc, argv);
 
-        int sent = 0, skipped = 0, failed = 0;
-        std::size_t next = 0;
-        for (; next < radios.size(); ++next) {
-            const Radio& radio = radios[next];
+        SendRound round(
+            std::move(radios), device,
+            [&device](const TConfigImage& image) { return sendFrame(image, device); }, log.get());
+        while (!round.isOver()) {
             if (ask) {
-                call.console.err(QStringLiteral("Connect the radio of %1 %2, then press Enter "
-                                                "(s skips, q stops) ")
-                                     .arg(shownText(radio.vessel), mmsiText(radio))
-                                     .toUtf8());
+                call.console.err((round.prompt(RoundFace::Terminal) + QLatin1Char(' ')).toUtf8());
                 const std::optional<QByteArray> answer = call.console.readLine();
                 const QByteArray word = answer ? answer->trimmed().toLower() : QByteArray("q");
-                if (word == "q")
+                if (word == "q") {
+                    round.stop();
                     break;
+                }
                 if (word == "s") {
-                    ++skipped;
-                    if (log)
-                        log->record(radio, device, QStringLiteral("skipped"));
+                    round.skip();
                     continue;
                 }
             }
-            try {
-                const QString named = sendFrame(images[next], device);
-                ++sent;
-                if (log)
-                    log->record(radio, named, QStringLiteral("sent"));
+            const RoundRadio& radio = round.current();
+            const RadioState& state = round.send();
+            if (state.outcome == RadioOutcome::Sent) {
                 call.console.print(QStringLiteral("%1 %2: %3 bytes handed to %4\n")
                                        .arg(radio.file, mmsiText(radio),
-                                            QString::number(radio.frame.size()), named));
-            } catch (const OutputError&) {
-                throw;
-            } catch (const std::exception& failure) {
-                const QString reason = QString::fromStdString(failure.what());
-                ++failed;
-                if (log)
-                    log->record(radio, device, QStringLiteral("failed: ") + reason);
-                if (!several)
-                    throw;
-                call.console.error(QStringLiteral("%1: %2").arg(radio.file, reason));
+                                            QString::number(radio.frame.size()), state.device));
+                continue;
             }
+            if (!several)
+                throw std::runtime_error(state.reason.toStdString());
+            call.console.error(QStringLiteral("%1: %2").arg(radio.file, state.reason));
+            round.skip();
         }
-        const int stopped = static_cast<int>(radios.size() - next);
-        if (several) {
-            QString summary = QStringLiteral("%1 of %2 radios sent").arg(sent).arg(radios.size());
-            if (skipped)
-                summary += QStringLiteral(", %1 skipped").arg(skipped);
-            if (failed)
-                summary += QStringLiteral(", %1 failed").arg(failed);
-            if (stopped)
-                summary += QStringLiteral(", %1 not sent after q").arg(stopped);
-            call.console.print(summary + QLatin1Char('\n'));
-        }
-        return sent == static_cast<int>(radios.size()) ? Success : Failed;
+        if (several)
+            call.console.print(round.summary(RoundFace::Terminal) + QLatin1Char('\n'));
+        return round.count(RadioOutcome::Sent) == static_cast<int>(round.radios().size()) ? Success
+                                                                                          : Failed;
     }
 };
 } // namespace

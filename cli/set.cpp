@@ -2,6 +2,7 @@
 #include "command.h"
 #include "files.h"
 
+#include "mmsi_identity.h"
 #include "profile_fields.h"
 #include "strict_json.h"
 
@@ -54,6 +55,17 @@ void applyChanges(Document& document, const QList<Change>& changes, const QStrin
                 applyFieldValue(document.image, change.key, change.value))
             throw fail(*problem);
     }
+}
+
+// A new MMSI that no ship's radio should carry is set all the same (test
+// radios carry such), with a warning.
+void warnOfIdentity(const Document& document, const QList<Change>& changes, const QString& file,
+                    Console& console) {
+    for (const Change& change : changes)
+        if (change.key == QLatin1String("mmsi"))
+            if (const std::optional<QString> warning =
+                    mmsiWarning(fieldValueText(document.image, change.key)))
+                console.error(QStringLiteral("warning: %1: %2").arg(file, *warning));
 }
 
 // set FILE... KEY=VALUE... [-o OUT]: changes fields, each checked by the
@@ -133,6 +145,7 @@ public:
             target.form =
                 toOutput && !isStandardStream(out) ? formForNewFile(out) : target.document.form;
             applyChanges(target.document, changes, file, target.form);
+            warnOfIdentity(target.document, changes, file, call.console);
             targets.push_back(std::move(target));
         }
         for (const Target& target : targets)

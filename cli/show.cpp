@@ -4,6 +4,7 @@
 
 #include "field_rules.h"
 #include "field_text.h"
+#include "mmsi_identity.h"
 #include "profile_fields.h"
 #include "session.h"
 #include "strict_json.h"
@@ -43,7 +44,8 @@ public:
         description = QStringLiteral(
             "Prints the settings as the window shows them after loading FILE, one per line: a "
             "profile's name and notes, the identities, band plan, private channels, weather, "
-            "band swap and mode, then the twenty channels with frequency and power.");
+            "band swap and mode, then the twenty channels with frequency and power. The MMSI is "
+            "followed by its kind and flag, from its digits: (ship station, Germany).");
         arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
                                                              "- for standard input.")}};
         leastArguments = mostArguments = 1;
@@ -68,6 +70,10 @@ public:
                     findProfileField(QStringLiteral("power.%1").arg(field.entry + 1));
                 value += QStringLiteral("  ") + fieldText(image, *power);
             }
+            // The MMSI's kind and flag, from its digits.
+            if (field.key == QLatin1String("mmsi"))
+                if (const QString kind = mmsiDescription(value); !kind.isEmpty())
+                    value += QStringLiteral(" (%1)").arg(kind);
             text += line(field.key, value);
         }
         call.console.print(text);

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A send round: the radios of a fleet, one after another, each connected to
+// the cable by hand and sent its frame. The round is driven step by step by
+// its face (the companion from the lines a person types, a window from its
+// buttons and its own timer); it never waits for anyone itself. Every step
+// that decides a radio's outcome goes into the record, when there is one.
+
+#include "config_image.h"
+#include "settings_file.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SendRecord;
+
+// One radio of a round: the file, what it is called, and its frame.
+struct RoundRadio {
+    QString file;     // as given, or as the folder's path and the file's name
+    QString vessel;   // the profile's name, or the file's own without .json
+    QString mmsi;     // empty when unset
+    QString atisMmsi; // empty when unset
+    TConfigImage image{};
+    QByteArray frame; // what goes on the line: the window's frame for the file
+};
+
+// The radio of document, read from file; name stands for the vessel when the
+// profile has no name of its own (the file's name without .json).
+RoundRadio roundRadioOf(const SettingsDocument& document, const QString& file, const QString& name);
+// Reads the named file (ContentRule::NamedFile). Throws what
+// readSettingsDocument throws, and FileError when there is no such file.
+RoundRadio readRoundRadio(const QString& path);
+
+// The files a round's arguments stand for, in the order they are sent: a
+// file as it is, a folder for its profiles (*.json) in name order. Throws
+// std::runtime_error for a folder with no profile in it. A path no file has
+// is kept, for the reading to name.
+QStringList roundFiles(const QStringList& arguments, const QString& standardStream = "-");
+
+// "(MMSI 211234560)", or "(MMSI unset)".
+QString mmsiText(const RoundRadio& radio);
+
+// Who asks: the companion on a terminal, or a window with buttons. The
+// questions are the same but for the keys they name.
+enum class RoundFace { Terminal, Window };
+
+// What became of a radio. Waiting: not its turn yet.
+enum class RadioOutcome { Waiting, Sent, Failed, Skipped, NotSent };
+
+struct RadioState {
+    RadioOutcome outcome = RadioOutcome::Waiting;
+    QString reason; // why it failed
+    QString device; // the device it went to, as messages name it
+};
+
+// The outcome as the record writes it: "sent", "failed: REASON", "skipped",
+// "not sent"; empty for a radio still waiting.
+QString outcomeText(const RadioState& state);
+
+class SendRound {
+public:
+    // Hands one image's frame to the device and returns once it has left,
+    // with the device as messages name it; throws std::exception with the
+    // reason when it cannot.
+    using Sender = std::function<QString(const TConfigImage& image)>;
+
+    // device is what the record names for a radio not sent; record may be
+    // null (no record) and must outlive the round.
+    SendRound(std::vector<RoundRadio> radios, QString device, Sender sender,
+              SendRecord* record = nullptr);
+
+    const std::vector<RoundRadio>& radios() const { return radios_; }
+    const RadioState& state(std::size_t index) const { return states_.at(index); }
+    // The radio whose turn it is; radios().size() once the round is over.
+    std::size_t currentIndex() const { return current_; }
+    const RoundRadio& current() const { return radios_.at(current_); }
+    bool isOver() const { return current_ >= radios_.size(); }
+    // The current radio's last send failed: it may be sent again (retry) or
+    // left failed (skip).
+    bool currentFailed() const;
+
+    // Sends the current radio. Sent: the turn passes to the next. Failed:
+    // the turn stays with it (currentFailed) for retry or skip.
+    const RadioState& send();
+    // Sends the current radio again after it failed: the same as send.
+    const RadioState& retry() { return send(); }
+    // Goes on without sending the current radio: it is skipped, or, when it
+    // has just failed, stays failed.
+    void skip();
+    // Ends the round: every radio not done yet is not sent.
+    void stop();
+
+    // The question before the current radio: "Connect the radio of aurora
+    // (MMSI 211234560), then press Enter (s skips, q stops)" on a terminal,
+    // "... then press Send" in a window.
+    QString prompt(RoundFace face) const;
+    // The question after the current radio failed.
+    QString failurePrompt(RoundFace face) const;
+    // "3 of 5 radios sent, 1 skipped, 1 failed, 1 not sent after q".
+    QString summary(RoundFace face) const;
+
+    int count(RadioOutcome outcome) const;
+    // Every radio whose outcome is not "sent", in the round's order.
+    std::vector<std::size_t> notSent() const;
+
+private:
+    void record(std::size_t index);
+
+    std::vector<RoundRadio> radios_;
+    std::vector<RadioState> states_;
+    QString device_;
+    Sender sender_;
+    SendRecord* record_;
+    std::size_t current_ = 0;
+};
