@@ -4,6 +4,7 @@
 #include "bundled_fonts.h"
 #include "dialogs.h"
 #include "port_choice.h"
+#include "send_record.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
@@ -201,10 +202,20 @@ void FleetWindow::nameControl(QWidget* control, const char* name, const QString&
 }
 
 void FleetWindow::connectHandlers() {
-    connect(OpenFleet, &QPushButton::clicked, this,
-            [this] { runHandler([&] { openFleetClick(); }); });
-    connect(EditBase, &QPushButton::clicked, this,
-            [this] { runHandler([&] { editBaseClick(); }); });
+    const auto onClick = [this](QPushButton* button, void (FleetWindow::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { runHandler([&] { (this->*handler)(); }); });
+    };
+    onClick(OpenFleet, &FleetWindow::openFleetClick);
+    onClick(EditBase, &FleetWindow::editBaseClick);
+    onClick(StartRound, &FleetWindow::startRoundClick);
+    onClick(SendRadio, &FleetWindow::sendRadioClick);
+    onClick(SkipRadio, &FleetWindow::skipRadioClick);
+    onClick(StopRound, &FleetWindow::stopRoundClick);
+    onClick(RetryRadio, &FleetWindow::retryRadioClick);
+    // A key held down repeats: only its first press may answer a prompt.
+    for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
+        b->installEventFilter(this);
 }
 
 void FleetWindow::restoreSettings() {
@@ -333,5 +344,10 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat())
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }

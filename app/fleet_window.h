@@ -3,7 +3,9 @@
 
 #include "fleet_folder.h"
 #include "port_list.h"
+#include "send_round.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -13,6 +15,7 @@
 
 class FleetTableModel;
 class PortChoice;
+class SendRecord;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -70,6 +73,14 @@ public:
     // How long a prompt shows before Send takes it.
     static constexpr int SendDelayMs = 500;
 
+    // The round under way, or the last one; null before the first.
+    const SendRound* round() const { return round_.get(); }
+    bool roundRunning() const { return round_ && !round_->isOver(); }
+    // Starts a round over radios to device, each radio's row in the table
+    // given by rows (same order). False when it could not start (the
+    // reason was shown).
+    bool startRound(std::vector<RoundRadio> radios, std::vector<int> rows, const QString& device);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,10 +95,34 @@ private:
     void updateButtons();
 
     void openFleetClick();
+    void startRoundClick();
+    // The radios of a round over the fleet, in the order they are sent, and
+    // the table row of each (-1 for none); false when the round must not
+    // start (the reason was shown).
+    bool roundRadios(std::vector<RoundRadio>& radios, std::vector<int>& rows);
+    // The round's answers; each is taken only once the prompt it answers
+    // has been shown for SendDelayMs (answerTaken).
+    void sendRadioClick();
+    void skipRadioClick();
+    void stopRoundClick();
+    void retryRadioClick();
+    bool answerTaken();
+    // Shows what the round asks now, or its end.
+    void showRoundStep();
+    void endRound();
+    // The outcome of each radio of the round in its row.
+    void showRoundStates();
     void editBaseClick();
     void showRecord();
 
     FleetFolder fleet_;
+    std::unique_ptr<SendRecord> record_;
+    std::unique_ptr<SendRound> round_;
+    std::vector<int> roundRows_;
+    // When each radio of the round got its outcome.
+    std::vector<QDateTime> roundTimes_;
+    // Since the prompt shown now was put up.
+    QElapsedTimer promptShown_;
     QSplitter* splitter_ = nullptr;
     QPointer<QProcess> baseWindow_;
 };

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fleet window's send round: the radios in the sheet's order, each
+// connected by hand and sent on a prompt, every outcome in the record.
+#include "fleet_window.h"
+
+#include "dialogs.h"
+#include "port_choice.h"
+#include "send_record.h"
+#include "serial_link.h"
+#include "session.h"
+#include "veskal_application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+// Hands one frame to device through the Send sequence the settings window
+// uses, and returns once the bytes have left, with the device as messages
+// name it.
+QString sendToPort(const TConfigImage& image, const QString& device) {
+    SerialPortControl control([device](int) { return device; });
+    control.setPortWords({{}, [](int, const QString& other) {
+                              return QStringLiteral("Choose %1 in Port to send there").arg(other);
+                          }});
+    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
+    sendImage(control, normalisedAtStart(image), txBuffer);
+    control.setPortOpen(false); // returns once the bytes have left
+    return control.describePort();
+}
+} // namespace
+
+void FleetWindow::startRoundClick() {
+    if (Port->device().isEmpty()) {
+        showMessage(QStringLiteral("Choose the port of the radio's cable first."));
+        Port->setFocus();
+        return;
+    }
+    std::vector<RoundRadio> radios;
+    std::vector<int> rows;
+    if (!roundRadios(radios, rows))
+        return;
+    startRound(std::move(radios), std::move(rows), Port->device());
+}
+
+bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>& rows) {
+    return runHandler([&] {
+        for (const QString& path : roundFiles({fleet_.vesselsPath()})) {
+            const QString fileName = QFileInfo(path).fileName();
+            const std::optional<SettingsDocument> document =
+                readSettingsDocument(path, ContentRule::NamedFile);
+            if (!document)
+                throw FileError::noSuchFile(path);
+            // Named in the record as a round from the fleet folder names it.
+            radios.push_back(roundRadioOf(*document, QStringLiteral("vessels/") + fileName,
+                                          QFileInfo(path).completeBaseName()));
+            rows.push_back(-1);
+        }
+    });
+}
+
+bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> rows,
+                             const QString& device) {
+    if (radios.empty()) {
+        showMessage(QStringLiteral("The sheet has no vessel to send."));
+        return false;
+    }
+    return runHandler([&] {
+        // Opened before the first radio: a record that cannot be written
+        // stops the round before it starts.
+        record_ = std::make_unique<SendRecord>(fleet_.recordPath());
+        round_ = std::make_unique<SendRound>(
+            std::move(radios), device,
+            [device](const TConfigImage& image) { return sendToPort(image, device); },
+            record_.get());
+        roundRows_ = std::move(rows);
+        roundTimes_.assign(round_->radios().size(), QDateTime());
+        RoundSummary->clear();
+        showRoundStates();
+        showRoundStep();
+    });
+}
+
+bool FleetWindow::answerTaken() {
+    if (!roundRunning() || !promptShown_.isValid() || promptShown_.elapsed() < SendDelayMs) {
+        // Too early for the prompt shown now: a second click, or a key
+        // pressed before the prompt appeared.
+        QApplication::beep();
+        return false;
+    }
+    // One answer a prompt: the next is taken only after the next prompt.
+    promptShown_.invalidate();
+    return true;
+}
+
+void FleetWindow::sendRadioClick() {
+    if (!answerTaken())
+        return;
+    const std::size_t index = round_->currentIndex();
+    RoundPrompt->setText(QStringLiteral("Sending to %1\u2026").arg(round_->current().vessel));
+    RoundPrompt->repaint();
+    round_->send();
+    roundTimes_[index] = QDateTime::currentDateTime();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::retryRadioClick() {
+    if (!roundRunning() || !round_->currentFailed() || !answerTaken())
+        return;
+    const std::size_t index = round_->currentIndex();
+    RoundPrompt->setText(QStringLiteral("Sending to %1 again\u2026").arg(round_->current().vessel));
+    RoundPrompt->repaint();
+    round_->retry();
+    roundTimes_[index] = QDateTime::currentDateTime();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::skipRadioClick() {
+    if (!answerTaken())
+        return;
+    const std::size_t index = round_->currentIndex();
+    const bool failed = round_->currentFailed();
+    round_->skip();
+    if (!failed)
+        roundTimes_[index] = QDateTime::currentDateTime();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::stopRoundClick() {
+    if (!roundRunning())
+        return;
+    const std::size_t from = round_->currentIndex() + (round_->currentFailed() ? 1 : 0);
+    round_->stop();
+    for (std::size_t i = from; i < roundTimes_.size(); ++i)
+        roundTimes_[i] = QDateTime::currentDateTime();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::showRoundStep() {
+    showRecord();
+    if (round_->isOver()) {
+        endRound();
+        return;
+    }
+    const bool failed = round_->currentFailed();
+    RoundPrompt->setText(failed
+                             ? round_->state(round_->currentIndex()).reason + QStringLiteral("\n") +
+                                   round_->failurePrompt(RoundFace::Window)
+                             : round_->prompt(RoundFace::Window));
+    // The prompt is on the screen before the time to answer it starts.
+    RoundPrompt->repaint();
+    promptShown_.start();
+    SendRadio->setEnabled(!failed);
+    RetryRadio->setEnabled(failed);
+    SkipRadio->setEnabled(true);
+    StopRound->setEnabled(true);
+    StartRound->setEnabled(false);
+    Port->setEnabled(false);
+    (failed ? RetryRadio : SendRadio)->setFocus();
+}
+
+void FleetWindow::endRound() {
+    promptShown_.invalidate();
+    RoundPrompt->setText(QStringLiteral("The round is over."));
+    RoundSummary->setText(round_->summary(RoundFace::Window) + QLatin1Char('.'));
+    // The focus goes where the next step begins before the buttons it
+    // leaves are disabled.
+    StartRound->setEnabled(true);
+    Port->setEnabled(true);
+    StartRound->setFocus();
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
+        b->setEnabled(false);
+    record_.reset();
+}
+
+void FleetWindow::showRoundStates() {}
