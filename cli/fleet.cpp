@@ -2,403 +2,138 @@
 #include "command.h"
 #include "files.h"
 
-#include "profile_fields.h"
-#include "settings_file.h"
+#include "fleet_making.h"
+#include "fleet_sheet.h"
 #include "strict_json.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
-#include <QStringDecoder>
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <functional>
-#include <memory>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 namespace cli {
 namespace {
-// The word a cell holds to unset an identity or a frequency of the base.
-const QString UnsetWord = QStringLiteral("unset");
-
-// One row of a sheet: its cells, and the line of the file it starts on.
-struct SheetRow {
-    QStringList cells;
-    int line = 0;
-};
-
-std::runtime_error sheetError(const QString& sheet, int line, const QString& column,
-                              const QString& reason) {
-    QString where = QStringLiteral("%1, line %2").arg(sheet).arg(line);
-    if (!column.isEmpty())
-        where += QStringLiteral(", column \"%1\"").arg(shownText(column));
-    return std::runtime_error((where + QStringLiteral(": ") + reason).toStdString());
-}
-
-// The sheet's text: UTF-8, with or without its byte-order mark.
-QString sheetText(const QByteArray& bytes, const QString& sheet) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        throw std::runtime_error(
-            QStringLiteral("%1 is not UTF-8 text: save it as CSV UTF-8").arg(sheet).toStdString());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-// The separator, found from the header: a semicolon where the header has
-// one and no comma (what spreadsheets write where the comma is the decimal
-// mark), a comma otherwise.
-QChar separatorOf(const QString& text) {
-    const QString header = text.left(text.indexOf(QLatin1Char('\n')));
-    return header.contains(QLatin1Char(';')) && !header.contains(QLatin1Char(','))
-               ? QLatin1Char(';')
-               : QLatin1Char(',');
-}
-
-// Rows as spreadsheets write them: quoted cells with separators, doubled
-// quotes and line ends inside; LF or CRLF line ends.
-std::vector<SheetRow> parseSheet(const QString& text, const QString& sheet) {
-    const QChar separator = separatorOf(text);
-    std::vector<SheetRow> rows;
-    SheetRow row{{}, 1};
-    QString cell;
-    bool quoted = false;    // inside quotes
-    bool wasQuoted = false; // the cell began with a quote
-    int line = 1;
-    const auto endCell = [&] {
-        row.cells << (wasQuoted ? cell : cell.trimmed());
-        cell.clear();
-        wasQuoted = false;
-    };
-    const auto endRow = [&] {
-        endCell();
-        rows.push_back(row);
-        row = SheetRow{{}, line};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    cell += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"') && cell.trimmed().isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-            cell.clear();
-        } else if (c == separator) {
-            endCell();
-        } else if (c == QLatin1Char('\n')) {
-            if (!wasQuoted && cell.endsWith(QLatin1Char('\r')))
-                cell.chop(1);
-            ++line;
-            endRow();
-        } else if (wasQuoted) {
-            // After a quoted cell's closing quote only blanks may follow.
-            if (!c.isSpace())
-                throw sheetError(sheet, line, QString(),
-                                 QStringLiteral("text after a quoted cell's closing quote"));
-        } else {
-            cell += c;
-        }
-    }
-    if (quoted)
-        throw sheetError(sheet, row.line, QString(), QStringLiteral("a quote is not closed"));
-    if (!cell.isEmpty() || !row.cells.isEmpty() || wasQuoted)
-        endRow();
-    return rows;
-}
-
-bool isBlankRow(const SheetRow& row) {
-    for (const QString& cell : row.cells)
-        if (!cell.isEmpty())
-            return false;
-    return true;
-}
-
-// Why a vessel's name cannot be its profile's file name, on any system.
-std::optional<QString> badFileName(const QString& name) {
-    if (name.isEmpty())
-        return QStringLiteral("a vessel needs a name");
-    static const QRegularExpression forbidden(QStringLiteral("[/\\\\<>:\"|?*\\x00-\\x1f\\x7f]"));
-    if (forbidden.match(name).hasMatch())
-        return QStringLiteral("a name cannot hold / \\ < > : \" | ? * or control characters, "
-                              "since it is the profile's file name");
-    if (name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.startsWith(QLatin1Char('.')))
-        return QStringLiteral("a name cannot begin with \".\", since it is the profile's file "
-                              "name");
-    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        return QStringLiteral("a name cannot end in \".\" or a blank, since it is the "
-                              "profile's file name");
-    static const QRegularExpression reserved(
-        QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(name).hasMatch())
-        return QStringLiteral("\"%1\" is a name Windows keeps for a device and cannot be a "
-                              "file name")
-            .arg(name);
-    return std::nullopt;
-}
-
-// Runs work(0) ... work(count - 1) on a few threads; the first failure,
-// by index, is thrown once all have ended.
-void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads = std::min<std::size_t>(count, 8);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
-// One profile the sheet makes.
-struct Vessel {
-    QString name;
-    QString path;
-    QByteArray bytes;
-};
-
 // fleet BASE SHEET -o DIR: one profile a row, the base's settings with the
-// row's values over them.
+// row's values over them (fleet_making.h does the work).
 class FleetCommand : public Command {
 public:
     FleetCommand() {
         name = QStringLiteral("fleet");
-        syntax = QStringLiteral("BASE SHEET -o DIR");
+        syntax = QStringLiteral("BASE SHEET -o DIR [--encoding CODEPAGE] [--force]");
         summary = QStringLiteral("One profile in DIR for each row of a CSV sheet.");
-        description = QStringLiteral(
-            "Makes DIR/NAME.json for each row of SHEET, a spreadsheet saved as CSV (UTF-8; "
-            "comma or semicolon, as its header has it): the settings of BASE with the row's "
-            "values over them. The header names the columns: name (required: the vessel, and "
-            "its file name), notes, and any key of a profile (mmsi, atis-mmsi, channel.7, "
-            "power.7, band...). An empty cell takes the base's value; \"unset\" unsets an "
-            "identity or a frequency. Every row is checked before anything is written: a bad "
-            "cell, a name that cannot be a file name and a name given twice refuse the whole "
-            "sheet. Only profiles whose content changes are written; files in DIR with no row "
-            "are named and kept.");
+        description =
+            QStringLiteral(
+                "Makes DIR/NAME.json for each row of SHEET, a spreadsheet saved as CSV: the "
+                "settings of BASE with the row's values over them. The sheet is UTF-8 (with or "
+                "without a byte-order mark) or UTF-16 with one, or 8-bit text in the code page "
+                "--encoding names; comma, semicolon or tab separated, as its header has it. The "
+                "header names the columns: name (required: the vessel, and its file name), notes, "
+                "and any key of a profile (mmsi, atis-mmsi, channel.7, power.7, band...); a "
+                "column whose heading is no key (owner phone) is ignored, with a note. An empty "
+                "cell takes the base's value; \"unset\" unsets an identity or a frequency. Format "
+                "the identity columns as text in the spreadsheet: one that shows a number as "
+                "2.11E+08 has lost its digits. Every row is checked before anything is written: a "
+                "bad cell, a name that cannot be a file name or is given twice, two vessels with "
+                "one MMSI or ATIS identity, a row whose profile would be BASE or SHEET, and a BASE "
+                "that holds an identity (it is shared by every vessel) refuse the whole sheet. An "
+                "MMSI that is not a ship station's, or whose MID is not allocated, is warned of. "
+                "Only profiles whose content changes are written, then DIR/%1, the record of each "
+                "profile as written (sha256sum -c reads it). A profile "
+                "changed since fleet wrote it is not overwritten: fleet names it and the fields "
+                "that differ, writes nothing and ends with status 1; put the values into the "
+                "vessel's row to keep them, or give --force to overwrite them. Files in DIR with "
+                "no row are named and kept.")
+                .arg(QString::fromLatin1(FleetRecordFileName));
         arguments = {{QStringLiteral("BASE"),
                       QStringLiteral("The settings every vessel starts from: an image or a "
-                                     "profile.")},
+                                     "profile, without an identity.")},
                      {QStringLiteral("SHEET"), QStringLiteral("The CSV sheet; - for standard "
                                                               "input.")}};
         options = {{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("DIR"),
-                    QStringLiteral("The folder of the profiles, made when missing.")}};
+                    QStringLiteral("The folder of the profiles, made when missing.")},
+                   {{QStringLiteral("encoding")},
+                    QStringLiteral("CODEPAGE"),
+                    QStringLiteral("The code page of a sheet saved as 8-bit text: windows-1252 "
+                                   "or latin-1 (what Excel's \"CSV (Comma delimited)\" and "
+                                   "LibreOffice's --convert-to csv write).")},
+                   {{QStringLiteral("force")},
+                    QString(),
+                    QStringLiteral("Overwrites profiles changed since fleet wrote them.")}};
         leastArguments = mostArguments = 2;
     }
 
     int run(Call& call) const override {
         const QString folderPath = call.required(QStringLiteral("output"));
         const QString basePath = call.positional().at(0);
-        const QString sheet = call.positional().at(1);
-        if (isStandardStream(basePath) && isStandardStream(sheet))
+        const QString sheetPath = call.positional().at(1);
+        if (isStandardStream(basePath) && isStandardStream(sheetPath))
             throw UsageError("Standard input can be only one of BASE and SHEET.");
         if (isStandardStream(folderPath))
             throw UsageError("DIR is a folder; it cannot be standard output.");
+        std::optional<SheetEncoding> encoding;
+        if (call.isSet(QStringLiteral("encoding"))) {
+            encoding = sheetEncodingNamed(call.value(QStringLiteral("encoding")));
+            if (!encoding)
+                throw UsageError(QStringLiteral("--encoding takes windows-1252, latin-1 or "
+                                                "utf-8, not '%1'.")
+                                     .arg(call.value(QStringLiteral("encoding")))
+                                     .toStdString());
+        }
         if (QFileInfo::exists(folderPath) && !QFileInfo(folderPath).isDir())
             throw std::runtime_error(
                 QStringLiteral("\"%1\" is not a folder").arg(folderPath).toStdString());
 
         noteOpenWindow(basePath, call.console);
         const Document base = readDocument(basePath, call.console);
-        const QByteArray sheetBytes = readSheet(sheet, call.console);
-        const QString sheetName =
-            isStandardStream(sheet) ? QStringLiteral("standard input") : sheet;
-        const std::vector<Vessel> vessels =
-            vesselsOf(base, parseSheet(sheetText(sheetBytes, sheetName), sheetName), sheetName,
-                      QDir(folderPath));
+        const Sheet sheet =
+            isStandardStream(sheetPath)
+                ? parseSheet(call.console.readAll(), QStringLiteral("standard input"), encoding)
+                : readSheetFile(sheetPath, encoding);
+        const FleetSources sources{isStandardStream(basePath) ? QString() : basePath,
+                                   isStandardStream(sheetPath) ? QString() : sheetPath};
+        const FleetPlan plan = planFleet(base, sheet, folderPath, sources);
 
-        // Only what changes is written, and nothing while a window holds
-        // one of the files.
-        std::vector<const Vessel*> changed;
-        for (const Vessel& vessel : vessels) {
-            QFile existing(vessel.path);
-            if (existing.open(QIODevice::ReadOnly) &&
-                existing.read(vessel.bytes.size() + 1) == vessel.bytes)
-                continue;
-            changed.push_back(&vessel);
+        if (!plan.header.ignored.isEmpty()) {
+            QStringList names;
+            for (const QString& heading : plan.header.ignored)
+                names << quotedText(heading);
+            call.console.error(
+                QStringLiteral("note: %1: %2 %3 no key of a profile, ignored")
+                    .arg(sheet.name, names.join(QStringLiteral(", ")),
+                         names.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
         }
-        // The locks are all taken, then the files written, each step on
-        // several threads: each file is flushed to the disk on its own, and
-        // the waits for the disk overlap.
-        std::vector<std::unique_ptr<WriteLock>> locks(changed.size());
-        eachInParallel(changed.size(), [&](std::size_t i) {
-            locks[i] = std::make_unique<WriteLock>(changed[i]->path);
-        });
-        if (!locks.empty() && !locks.front()->problem().isEmpty())
-            call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
-                                   .arg(locks.front()->problem()));
-        if (!changed.empty() && !QDir().mkpath(folderPath))
-            throw std::runtime_error(
-                QStringLiteral("Cannot create the folder \"%1\"").arg(folderPath).toStdString());
-        removeStaleTemporaryFilesOf(folderPath, changed);
-        eachInParallel(changed.size(), [&](std::size_t i) {
-            saveFileBytes(changed[i]->path, changed[i]->bytes, InPlaceTail::Blanks);
-        });
+        const bool force = call.isSet(QStringLiteral("force"));
+        if (const FleetProblem* refusal = plan.firstRefusal(true))
+            throw std::runtime_error(refusal->message.toStdString());
+        for (const FleetProblem& problem : plan.problems)
+            if (!problem.refuses())
+                call.console.error(QStringLiteral("warning: ") + problem.message);
+        if (const auto changed = plan.changedByHand(); !changed.empty()) {
+            for (const FleetVessel* vessel : changed)
+                call.console.error(QStringLiteral("%1, line %2: %3")
+                                       .arg(sheet.name)
+                                       .arg(vessel->line)
+                                       .arg(handChangeText(*vessel)));
+            if (!force)
+                throw std::runtime_error(
+                    QStringLiteral("nothing is written. To keep these values, put them into "
+                                   "the vessel's row of the sheet and run fleet again; to "
+                                   "overwrite them, run it with --force")
+                        .toStdString());
+        }
 
-        QString summary = QStringLiteral("%1 written, %2 unchanged")
-                              .arg(changed.size())
-                              .arg(vessels.size() - changed.size());
-        const QStringList withoutRow = filesWithoutRow(folderPath, vessels);
-        if (!withoutRow.isEmpty())
-            summary +=
-                QStringLiteral("; no row for %1 (kept)").arg(withoutRow.join(QStringLiteral(", ")));
+        const FleetWriteOutcome outcome = writeFleet(plan, force);
+        if (!outcome.lockProblem.isEmpty())
+            call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
+                                   .arg(outcome.lockProblem));
+        QString summary =
+            QStringLiteral("%1 written, %2 unchanged").arg(outcome.written).arg(outcome.unchanged);
+        if (!plan.filesWithoutRow.isEmpty())
+            summary += QStringLiteral("; no row for %1 (kept; a vessel renamed in the sheet "
+                                      "keeps its old profile, which a round over %2 sends too)")
+                           .arg(plan.filesWithoutRow.join(QStringLiteral(", ")), folderPath);
         call.console.print(summary + QLatin1Char('\n'));
         return Success;
-    }
-
-private:
-    static QByteArray readSheet(const QString& sheet, Console& console) {
-        if (isStandardStream(sheet))
-            return console.readAll();
-        const QFileInfo info(sheet);
-        if (info.isDir())
-            throw std::runtime_error(
-                QStringLiteral("\"%1\" is a folder, not a sheet").arg(sheet).toStdString());
-        QFile file(sheet);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(sheet, info.exists()
-                                                         ? file.errorString()
-                                                         : QStringLiteral("There is no such file"))
-                                         .toStdString());
-        return file.readAll();
-    }
-
-    static std::vector<Vessel> vesselsOf(const Document& base, const std::vector<SheetRow>& rows,
-                                         const QString& sheet, const QDir& folder) {
-        if (rows.empty())
-            throw sheetError(sheet, 1, QString(), QStringLiteral("the sheet is empty"));
-        // The header: each column's key.
-        const QStringList header = rows.front().cells;
-        QStringList keys;
-        int nameColumn = -1;
-        for (int i = 0; i < header.size(); ++i) {
-            const QString key = header[i].toLower();
-            if (keys.contains(key))
-                throw sheetError(sheet, rows.front().line, header[i],
-                                 QStringLiteral("the column is there twice"));
-            if (key == QLatin1String("name"))
-                nameColumn = i;
-            else if (key != QLatin1String("notes") && !findProfileField(key)) {
-                TConfigImage probe = base.image;
-                throw sheetError(sheet, rows.front().line, header[i],
-                                 applyFieldValue(probe, key, QString()).value_or(QString()));
-            }
-            keys << key;
-        }
-        if (nameColumn < 0)
-            throw sheetError(sheet, rows.front().line, QString(),
-                             QStringLiteral("the header has no \"name\" column"));
-
-        std::vector<Vessel> vessels;
-        QHash<QString, int> lineOfName; // file names meet regardless of case on some systems
-        for (std::size_t r = 1; r < rows.size(); ++r) {
-            const SheetRow& row = rows[r];
-            if (isBlankRow(row))
-                continue;
-            if (row.cells.size() > header.size())
-                throw sheetError(sheet, row.line, QString(),
-                                 QStringLiteral("the row has %1 cells, the header %2")
-                                     .arg(row.cells.size())
-                                     .arg(header.size()));
-            const QString vesselName = row.cells.value(nameColumn);
-            if (const std::optional<QString> bad = badFileName(vesselName))
-                throw sheetError(sheet, row.line, header[nameColumn], *bad);
-            const QString folded = vesselName.toLower();
-            if (lineOfName.contains(folded))
-                throw sheetError(sheet, row.line, header[nameColumn],
-                                 QStringLiteral("\"%1\" is the name of line %2 too")
-                                     .arg(shownText(vesselName))
-                                     .arg(lineOfName.value(folded)));
-            lineOfName.insert(folded, row.line);
-
-            Document vessel = base;
-            vessel.label.name = vesselName;
-            for (int c = 0; c < row.cells.size(); ++c) {
-                const QString& value = row.cells[c];
-                if (c == nameColumn || value.isEmpty())
-                    continue;
-                if (keys[c] == QLatin1String("notes")) {
-                    vessel.label.notes = value;
-                    continue;
-                }
-                const ProfileField* field = findProfileField(keys[c]);
-                const bool unsets = value.compare(UnsetWord, Qt::CaseInsensitive) == 0 &&
-                                    (field->kind == ProfileField::Kind::Identity ||
-                                     field->kind == ProfileField::Kind::Frequency);
-                if (const std::optional<QString> problem =
-                        applyFieldValue(vessel.image, keys[c], unsets ? QString() : value))
-                    throw sheetError(sheet, row.line, header[c],
-                                     QStringLiteral("\"%1\": %2").arg(shownText(value), *problem));
-            }
-            vessels.push_back({vesselName, folder.filePath(vesselName + QStringLiteral(".json")),
-                               bytesOf(vessel, SettingsForm::Profile)});
-        }
-        return vessels;
-    }
-
-    // What a killed earlier run left beside the profiles it writes, found
-    // in one look at the folder.
-    static void removeStaleTemporaryFilesOf(const QString& folderPath,
-                                            const std::vector<const Vessel*>& changed) {
-        if (changed.empty())
-            return;
-        static const QRegularExpression temporary(QStringLiteral("^(.*\\.json)\\.[A-Za-z]{6}$"));
-        QSet<QString> written;
-        for (const Vessel* vessel : changed)
-            written.insert(QFileInfo(vessel->path).fileName());
-        const QDir folder(folderPath);
-        for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden)) {
-            const QRegularExpressionMatch match = temporary.match(entry);
-            if (match.hasMatch() && written.contains(match.captured(1)))
-                removeStaleTemporaryFiles(folder.filePath(match.captured(1)));
-        }
-    }
-
-    static QStringList filesWithoutRow(const QString& folderPath,
-                                       const std::vector<Vessel>& vessels) {
-        QSet<QString> made;
-        for (const Vessel& vessel : vessels)
-            made.insert(QFileInfo(vessel.path).fileName());
-        QStringList rest;
-        for (const QString& file :
-             QDir(folderPath).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-            if (!made.contains(file))
-                rest << file;
-        return rest;
     }
 };
 } // namespace

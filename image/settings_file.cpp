@@ -159,16 +159,12 @@ QByteArray readNamedBytes(QIODevice& device, const QString& name) {
 }
 
 namespace {
-// A short file beside the executable fills only its own bytes of under.
-std::optional<SettingsDocument> readDocument(const QString& path, ContentRule rule,
-                                             const TConfigImage& under) {
-    const FileKind kind = kindOfFile(path);
-    // Beside the executable, only a plain file counts as the settings file.
-    if (rule == ContentRule::DefaultFile && kind != FileKind::Regular)
-        return std::nullopt;
+// At most limit bytes of the file at path, which is there: a folder and a
+// device are refused.
+QByteArray readBoundedFile(const QString& path, FileKind kind, qint64 limit) {
     switch (kind) {
     case FileKind::Missing:
-        return std::nullopt;
+        throw FileError::noSuchFile(path);
     case FileKind::Folder:
         throw FileError(FileError::Step::Open, path, QStringLiteral("It is a folder"));
     case FileKind::Device:
@@ -182,14 +178,30 @@ std::optional<SettingsDocument> readDocument(const QString& path, ContentRule ru
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError(FileError::Step::Open, path, file.errorString());
+    return readUpTo(file, limit, path);
+}
+
+// A short file beside the executable fills only its own bytes of under.
+std::optional<SettingsDocument> readDocument(const QString& path, ContentRule rule,
+                                             const TConfigImage& under) {
+    const FileKind kind = kindOfFile(path);
+    // Beside the executable, only a plain file counts as the settings file.
+    if (rule == ContentRule::DefaultFile && kind != FileKind::Regular)
+        return std::nullopt;
+    if (kind == FileKind::Missing)
+        return std::nullopt;
     // The file beside the executable gives no more than the image's bytes.
     const qint64 limit = rule == ContentRule::DefaultFile ? ImageBytes : NamedFileSizeLimit + 1;
-    const QByteArray bytes = readUpTo(file, limit, path);
+    const QByteArray bytes = readBoundedFile(path, kind, limit);
     if (rule == ContentRule::DefaultFile)
         return imageDocument(imageFromStart(bytes, under));
     return namedDocument(bytes, path);
 }
 } // namespace
+
+QByteArray readNamedFile(const QString& path) {
+    return readBoundedFile(path, kindOfFile(path), NamedFileSizeLimit + 1);
+}
 
 std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule) {
     return readDocument(path, rule, {});

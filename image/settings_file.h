@@ -65,6 +65,13 @@ SettingsDocument settingsDocumentFromBytes(const QByteArray& bytes, ContentRule 
 // settingsDocumentFromBytes. Throws FileError naming name when it fails.
 QByteArray readNamedBytes(QIODevice& device, const QString& name);
 
+// The bytes of another file the user named (a fleet's sheet), read with the
+// bounds of a named settings file: a plain file or a pipe, to its end but at
+// most NamedFileSizeLimit + 1 bytes, so that the caller can tell a file too
+// large. Throws FileError for a missing file, a folder, a device, and one
+// that cannot be opened or read.
+QByteArray readNamedFile(const QString& path);
+
 // The bytes of document in its form: 97 bytes, or the profile's text.
 QByteArray settingsBytes(const SettingsDocument& document);
 

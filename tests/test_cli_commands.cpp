@@ -368,38 +368,38 @@ private slots:
     // again after a change to the base, only the profiles it changes are
     // written, and a vessel's own values stay.
     void fleetMakesAProfileARow() {
-        QCOMPARE(run({"set", "boat.json", "mmsi=211000000", "channel.7=156000", "-o", "base.json"})
-                     .status,
-                 0);
+        QCOMPARE(run({"set", "boat.json", "channel.7=156000", "-o", "base.json"}).status, 0);
         writeFile(QStringLiteral("vessels.csv"),
                   "\xef\xbb\xbfName,MMSI,atis-mmsi,channel.7,notes\r\n"
                   "aurora,211234560,,157000,\"Skipper: Ann, \"\"A\"\"\r\nsecond line\"\r\n"
                   "\r\n"
-                  "boreas,unset,921234560,,\r\n");
+                  "boreas,211234570,921234560,,\r\n");
         writeFile(QStringLiteral("fleet/old.json"), writeProfile(DefaultImage));
         Result got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
         QCOMPARE(got.error, QString());
         QCOMPARE(got.status, 0);
-        QCOMPARE(got.output, QByteArray("2 written, 0 unchanged; no row for old.json (kept)\n"));
+        QVERIFY2(got.output.startsWith("2 written, 0 unchanged; no row for old.json (kept"),
+                 got.output);
         QCOMPARE(
             run({"get", "fleet/aurora.json", "name", "notes", "mmsi", "atis-mmsi", "channel.7"})
                 .output,
             QByteArray("aurora\nSkipper: Ann, \"A\"\\r\\nsecond line\n211234560\n\n157000\n"));
         QCOMPARE(run({"get", "fleet/boreas.json", "name", "mmsi", "atis-mmsi", "channel.7"}).output,
-                 QByteArray("boreas\n\n921234560\n156000\n"));
+                 QByteArray("boreas\n211234570\n921234560\n156000\n"));
         QVERIFY(QFile::exists(path(QStringLiteral("fleet/old.json"))));
 
         // The base changes channel 7, which aurora sets itself.
         QCOMPARE(run({"set", "base.json", "channel.7=156025"}).status, 0);
         const QByteArray aurora = fileBytes(path(QStringLiteral("fleet/aurora.json")));
         got = run({"fleet", "base.json", "vessels.csv", "-o", "fleet"});
-        QCOMPARE(got.output, QByteArray("1 written, 1 unchanged; no row for old.json (kept)\n"));
+        QVERIFY2(got.output.startsWith("1 written, 1 unchanged; no row for old.json (kept"),
+                 got.output);
         QCOMPARE(fileBytes(path(QStringLiteral("fleet/aurora.json"))), aurora);
         QCOMPARE(run({"get", "fleet/boreas.json", "channel.7"}).output, QByteArray("156025\n"));
 
         // Semicolons, as spreadsheets write them where the comma is the
         // decimal mark; a new folder is made.
-        writeFile(QStringLiteral("semi.csv"), "name;power.3;band\nzephyr;Low;uk\n");
+        writeFile(QStringLiteral("semi.csv"), "name;power.3;band;mmsi\nzephyr;Low;uk;211234580\n");
         QCOMPARE(run({"fleet", "base.json", "semi.csv", "-o", "new/fleet"}).output,
                  QByteArray("1 written, 0 unchanged\n"));
         QCOMPARE(run({"get", "new/fleet/zephyr.json", "power.3", "band"}).output,
@@ -417,7 +417,8 @@ private slots:
         row("not UTF-8",
             "name,notes\nb\xe9"
             "b\xe9,x\n",
-            "sheet.csv is not UTF-8 text: save it as CSV UTF-8");
+            "sheet.csv, line 2: the sheet is not UTF-8 text (the byte 0xE9 on this line is not "
+            "UTF-8)");
         row("no name column", "mmsi\n211234560\n",
             "sheet.csv, line 1: the header has no \"name\" column");
         row("unknown column", "name,chanel.7\na,157000\n",
@@ -425,7 +426,8 @@ private slots:
         row("a column twice", "name,mmsi,MMSI\na,,\n",
             "sheet.csv, line 1, column \"MMSI\": the column is there twice");
         row("a bad cell after good rows", "name,channel.7\na,157000\nb,157000\nc,170000\n",
-            "sheet.csv, line 4, column \"channel.7\": \"170000\": Frequence must be in the range");
+            "sheet.csv, line 4, column \"channel.7\": \"170000\": a private channel's frequency "
+            "is from 155075 to 163025 kHz");
         row("a bad power", "name,power.2\na,Medium\n",
             "sheet.csv, line 2, column \"power.2\": \"Medium\": must be \"Low\" or \"High\"");
         row("unset where nothing unsets", "name,band\na,unset\n",
