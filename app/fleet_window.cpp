@@ -3,18 +3,22 @@
 
 #include "bundled_fonts.h"
 #include "dialogs.h"
+#include "fleet_table_model.h"
 #include "port_choice.h"
 #include "send_record.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
@@ -35,6 +40,36 @@ QSettings fleetSettings() {
 }
 
 const QString Title = QStringLiteral("Veskal Fleet");
+
+// The last line of the record for each file: when, in local time, and the
+// outcome.
+QHash<QString, QString> lastSendsOf(const QByteArray& record, const QString& name) {
+    QHash<QString, QString> last;
+    Sheet rows;
+    try {
+        rows = parseSheet(record, name);
+    } catch (const SheetError&) {
+        return last; // a record cut off in its last line still shows in its pane
+    }
+    if (rows.rows.empty())
+        return last;
+    const QStringList header = rows.rows.front().cells;
+    const qsizetype time = header.indexOf(QStringLiteral("time"));
+    const qsizetype file = header.indexOf(QStringLiteral("file"));
+    const qsizetype outcome = header.indexOf(QStringLiteral("outcome"));
+    if (time < 0 || file < 0 || outcome < 0)
+        return last;
+    for (std::size_t r = 1; r < rows.rows.size(); ++r) {
+        const QStringList& cells = rows.rows[r].cells;
+        const QDateTime at = QDateTime::fromString(cells.value(time), Qt::ISODate);
+        last.insert(cells.value(file), QStringLiteral("%1 %2").arg(
+                                           at.isValid() ? at.toLocalTime().toString(
+                                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                        : cells.value(time),
+                                           cells.value(outcome)));
+    }
+    return last;
+}
 
 QPushButton* button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -93,6 +128,8 @@ void FleetWindow::createControls(PortLister listPorts) {
     files->addStretch(1);
 
     VesselTable = new QTableView(this);
+    Vessels = new FleetTableModel(this);
+    VesselTable->setModel(Vessels);
     VesselTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     VesselTable->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed |
@@ -161,9 +198,15 @@ void FleetWindow::createControls(PortLister listPorts) {
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 2);
 
+    FleetStatus = new QLabel(this);
+    FleetStatus->setWordWrap(true);
+    FleetStatus->setTextFormat(Qt::PlainText);
+    FleetStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(files);
     layout->addWidget(splitter_, 1);
+    layout->addWidget(FleetStatus);
 
     nameControl(VesselTable, "VesselTable", QStringLiteral("The vessels of the sheet"));
     nameControl(OpenFleet, "OpenFleet", QStringLiteral("Opens a fleet folder"));
@@ -186,6 +229,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     nameControl(RetryRadio, "RetryRadio", QStringLiteral("Sends again to the radio that failed"));
     nameControl(RoundSummary, "RoundSummary", QStringLiteral("How the round went"));
     nameControl(RecordView, "RecordView", QStringLiteral("The record of the send rounds"));
+    nameControl(FleetStatus, "FleetStatus", QStringLiteral("What the last step said"));
 
     const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
                                 DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
@@ -208,6 +252,11 @@ void FleetWindow::connectHandlers() {
     };
     onClick(OpenFleet, &FleetWindow::openFleetClick);
     onClick(EditBase, &FleetWindow::editBaseClick);
+    onClick(SaveFleet, &FleetWindow::saveFleetClick);
+    onClick(ImportSheet, &FleetWindow::importSheetClick);
+    onClick(AddVessel, &FleetWindow::addVesselClick);
+    onClick(DeleteVessel, &FleetWindow::deleteVesselClick);
+    onClick(AddColumn, &FleetWindow::addColumnClick);
     onClick(StartRound, &FleetWindow::startRoundClick);
     onClick(SendRadio, &FleetWindow::sendRadioClick);
     onClick(SkipRadio, &FleetWindow::skipRadioClick);
@@ -221,11 +270,16 @@ void FleetWindow::connectHandlers() {
 void FleetWindow::restoreSettings() {
     const QSettings settings = fleetSettings();
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
-        // A first start: most of the screen, at any scale.
+        // A first start: room for a sheet's columns at any scale, within the screen.
         const QFontMetrics metrics(font());
-        resize(metrics.averageCharWidth() * 120, metrics.lineSpacing() * 40);
+        QSize size(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 45);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize() * 9 / 10);
+        resize(size);
+        splitter_->setSizes({size.height() * 3 / 5, size.height() * 2 / 5});
     }
-    splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    if (settings.contains(QStringLiteral("splitter")))
+        splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
 }
 
 void FleetWindow::saveSettings() const {
@@ -256,6 +310,12 @@ void FleetWindow::updateButtons() {
 }
 
 bool FleetWindow::openFolder(const QString& path) {
+    if (roundRunning()) {
+        showMessage(QStringLiteral("Stop the round first."));
+        return false;
+    }
+    if (!settleEdits())
+        return false;
     const FleetFolder candidate{QDir::cleanPath(QDir(path).absolutePath())};
     const QStringList missing = candidate.missing();
     if (!missing.isEmpty()) {
@@ -276,8 +336,13 @@ bool FleetWindow::openFolder(const QString& path) {
         if (!runHandler([&] { candidate.makeMissing(); }))
             return false;
     }
+    bool read = false;
+    if (!runHandler([&] { read = readFleet(candidate); }) || !read)
+        return false;
     fleet_ = candidate;
-    showRecord();
+    round_.reset();
+    RoundSummary->clear();
+    runHandler([&] { showRecord(); });
     updateTitle();
     updateButtons();
     saveSettings();
@@ -303,7 +368,7 @@ void FleetWindow::editBaseClick() {
     connect(process, &QProcess::finished, this, [this, process] {
         process->deleteLater();
         updateButtons();
-        runHandler([&] { openFolder(fleet_.path); });
+        runHandler([&] { reloadBase(); });
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
@@ -324,6 +389,7 @@ void FleetWindow::showRecord() {
         RecordView->setPlainText(QString());
         RecordView->setPlaceholderText(
             QStringLiteral("No radio has been sent from this folder yet."));
+        Vessels->setLastSends({});
         return;
     }
     if (!record.open(QIODevice::ReadOnly))
@@ -331,7 +397,9 @@ void FleetWindow::showRecord() {
             QStringLiteral("Cannot read the record \"%1\". %2")
                 .arg(QDir::toNativeSeparators(record.fileName()), record.errorString())
                 .toStdString());
-    QString text = QString::fromUtf8(record.readAll());
+    const QByteArray bytes = record.readAll();
+    Vessels->setLastSends(lastSendsOf(bytes, record.fileName()));
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     RecordView->setPlainText(text);
@@ -339,6 +407,12 @@ void FleetWindow::showRecord() {
 }
 
 void FleetWindow::closeEvent(QCloseEvent* event) {
+    if (roundRunning() || !settleEdits()) {
+        if (roundRunning())
+            showMessage(QStringLiteral("Stop the round first."));
+        event->ignore();
+        return;
+    }
     saveSettings();
     event->accept();
 }

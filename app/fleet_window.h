@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fleet_folder.h"
+#include "fleet_sheet.h"
 #include "port_list.h"
 #include "send_round.h"
 
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class FleetTableModel;
 class PortChoice;
@@ -66,6 +68,8 @@ public:
     QPushButton* RetryRadio;
     QLabel* RoundSummary;
     QPlainTextEdit* RecordView;
+    QLabel* FleetStatus; // what the last step said, and the base's problems
+    FleetTableModel* Vessels;
 
     // The program started for "Edit base…"; null when none runs.
     QProcess* baseWindow() const { return baseWindow_; }
@@ -95,6 +99,22 @@ private:
     void updateButtons();
 
     void openFleetClick();
+    // The sheet's steps (fleet_window_sheet.cpp).
+    void saveFleetClick();
+    void importSheetClick();
+    void addVesselClick();
+    void deleteVesselClick();
+    void addColumnClick();
+    // Reads the fleet's base and sheet into the table; false when the user
+    // declined to read an 8-bit sheet.
+    bool readFleet(const FleetFolder& fleet);
+    // Asks what to do with edits not saved yet; false to stay.
+    bool settleEdits();
+    // A sheet read with its encoding asked for when it is 8-bit text;
+    // nullopt when the user declined.
+    std::optional<Sheet> readSheetAsking(const QString& path);
+    void showStatus(const QString& text);
+    void reloadBase();
     void startRoundClick();
     // The radios of a round over the fleet, in the order they are sent, and
     // the table row of each (-1 for none); false when the round must not

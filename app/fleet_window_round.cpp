@@ -4,6 +4,7 @@
 #include "fleet_window.h"
 
 #include "dialogs.h"
+#include "fleet_table_model.h"
 #include "port_choice.h"
 #include "send_record.h"
 #include "serial_link.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -46,17 +48,31 @@ void FleetWindow::startRoundClick() {
 }
 
 bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>& rows) {
+    // Each radio gets the profile the table shows: the sheet saved and the
+    // profiles made from it, as fleet made them.
+    Vessels->replan();
+    if (Vessels->isModified() || Vessels->plan().firstRefusal(true)) {
+        showMessage(QStringLiteral("Save the sheet first, so that each radio gets what the table "
+                                   "shows, and mend what the Problems column names."));
+        return false;
+    }
+    for (const FleetVessel& vessel : Vessels->plan().vessels)
+        if (vessel.changes() || vessel.state == VesselState::ChangedByHand) {
+            showMessage(QStringLiteral("The profile of %1 is not what the sheet makes: press Save "
+                                       "first.")
+                            .arg(vessel.name));
+            return false;
+        }
     return runHandler([&] {
-        for (const QString& path : roundFiles({fleet_.vesselsPath()})) {
-            const QString fileName = QFileInfo(path).fileName();
+        for (const FleetVessel& vessel : Vessels->plan().vessels) {
             const std::optional<SettingsDocument> document =
-                readSettingsDocument(path, ContentRule::NamedFile);
+                readSettingsDocument(vessel.path, ContentRule::NamedFile);
             if (!document)
-                throw FileError::noSuchFile(path);
+                throw FileError::noSuchFile(vessel.path);
             // Named in the record as a round from the fleet folder names it.
-            radios.push_back(roundRadioOf(*document, QStringLiteral("vessels/") + fileName,
-                                          QFileInfo(path).completeBaseName()));
-            rows.push_back(-1);
+            radios.push_back(
+                roundRadioOf(*document, FleetFolder::profileName(vessel.name), vessel.name));
+            rows.push_back(vessel.row - 1);
         }
     });
 }
@@ -179,4 +195,12 @@ void FleetWindow::endRound() {
     record_.reset();
 }
 
-void FleetWindow::showRoundStates() {}
+void FleetWindow::showRoundStates() {
+    // The record holds each outcome as it happens: the rows show it from there.
+    runHandler([&] { showRecord(); });
+    if (!round_)
+        return;
+    const std::size_t current = round_->currentIndex();
+    if (current < roundRows_.size() && roundRows_[current] >= 0)
+        VesselTable->selectRow(roundRows_[current]);
+}
