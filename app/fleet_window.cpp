@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -236,6 +237,10 @@ void FleetWindow::createControls(PortLister listPorts) {
                                 SendRadio,    SkipRadio, StopRound,   RetryRadio, RecordView};
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    // Closing from the keyboard, as other document windows close.
+    for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
+        connect(new QShortcut(QKeySequence(QLatin1String(keys)), this), &QShortcut::activated, this,
+                &QWidget::close);
 }
 
 void FleetWindow::nameControl(QWidget* control, const char* name, const QString& description) {

@@ -143,6 +143,8 @@ private:
     std::vector<QDateTime> roundTimes_;
     // Since the prompt shown now was put up.
     QElapsedTimer promptShown_;
+    // Since the last round ended.
+    QElapsedTimer roundEnded_;
     QSplitter* splitter_ = nullptr;
     QPointer<QProcess> baseWindow_;
 };

@@ -35,6 +35,11 @@ QString sendToPort(const TConfigImage& image, const QString& device) {
 } // namespace
 
 void FleetWindow::startRoundClick() {
+    // A key meant for the round's last prompt never starts the next round.
+    if (roundEnded_.isValid() && roundEnded_.elapsed() < SendDelayMs) {
+        QApplication::beep();
+        return;
+    }
     if (Port->device().isEmpty()) {
         showMessage(QStringLiteral("Choose the port of the radio's cable first."));
         Port->setFocus();
@@ -185,11 +190,13 @@ void FleetWindow::endRound() {
     promptShown_.invalidate();
     RoundPrompt->setText(QStringLiteral("The round is over."));
     RoundSummary->setText(round_->summary(RoundFace::Window) + QLatin1Char('.'));
-    // The focus goes where the next step begins before the buttons it
-    // leaves are disabled.
+    roundEnded_.start();
+    // The focus goes to the table before the buttons it leaves are
+    // disabled: never to Start round, where a second Enter meant for the
+    // last prompt would start the next round.
     StartRound->setEnabled(true);
     Port->setEnabled(true);
-    StartRound->setFocus();
+    VesselTable->setFocus();
     for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
         b->setEnabled(false);
     record_.reset();
