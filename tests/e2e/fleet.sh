@@ -52,11 +52,13 @@ find_main_window 20 '^fleet .+ Veskal Fleet$' ||
     fail "the fleet window did not appear: $(cat "$work/veskal.log")"
 xdotool windowfocus --sync "$main_window"
 
+# received_at_least <bytes>: the radio has received that many bytes.
+received_at_least() { [ "$(stat -c %s "$work/radio.bin")" -ge "$1" ]; }
 # received_frames <count>: the radio has received that many frames, and
 # nothing more comes.
 received_frames() {
     local want=$(($1 * 98))
-    wait_until 5 eval '[ "$(stat -c %s "$work/radio.bin")" -ge '"$want"' ]' ||
+    wait_until 5 received_at_least "$want" ||
         fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected $want"
     sleep 0.8 # a second frame would be on the line by now
     [ "$(stat -c %s "$work/radio.bin")" -eq "$want" ] ||
