@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -150,7 +151,7 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
         QStringLiteral("Opens the fleet window on the fleet folder given after it (its base.json, "
                        "vessels.csv, vessels/ and commissioning.csv), or on the last one it had. "
                        "Without --fleet, a file given after the options is read as with "
-                       "--settings."));
+                       "--settings, and a folder opens the fleet window on it."));
     parser.addOptions({help, version, listPortsOption, com1, com2, settings, fleet});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A settings file, as with --settings; with "
@@ -215,7 +216,14 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
                     .arg(positional.first()));
         if (positional.first().trimmed().isEmpty())
             return badWindowCommandLine(QStringLiteral("Empty file name."));
-        result.settingsFile = QDir::current().absoluteFilePath(positional.first());
+        const QString path = QDir::current().absoluteFilePath(positional.first());
+        // A folder dropped onto the program is a fleet, a file its settings.
+        if (QFileInfo(path).isDir()) {
+            result.fleet = true;
+            result.fleetFolder = QDir::cleanPath(path);
+        } else {
+            result.settingsFile = path;
+        }
     }
 
     if (parser.isSet(help)) {

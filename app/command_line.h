@@ -24,9 +24,9 @@ struct WindowCommandLine {
     // (a profile dropped onto the program), as an absolute path (a relative
     // one is taken from the working folder); empty when none was.
     QString settingsFile;
-    // --fleet: the fleet window in place of the settings window, on the
-    // folder given after it (absolute), or on the last one it had when none
-    // was given (empty).
+    // --fleet, or a folder as the one plain argument: the fleet window in
+    // place of the settings window, on the folder given (absolute), or on the
+    // last one it had when none was given (empty).
     bool fleet = false;
     QString fleetFolder;
 

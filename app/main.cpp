@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         VeskalApplication::setWindowIcon(fleetWindowIcon());
         // Names the fleet's own desktop entry (VeskalFleet.desktop).
         VeskalApplication::setDesktopFileName(QStringLiteral("VeskalFleet"));
+        // Its windows' class, which the entry's StartupWMClass names.
+        VeskalApplication::setApplicationName(QStringLiteral("VeskalFleet"));
         // Its dialogs speak in the same face as the window.
         VeskalApplication::setFont(fleetWindowFont());
         FleetWindow fleet(commandLine.fleetFolder);

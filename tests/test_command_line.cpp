@@ -233,6 +233,8 @@ private slots:
             << QStringList{"--fleet", "boats/"} << here + "/boats";
         QTest::newRow("the folder first")
             << QStringList{"../boats", "--fleet"} << QDir::cleanPath(here + "/../boats");
+        QTest::newRow("a folder dropped onto the program")
+            << QStringList{QDir::tempPath()} << QDir::cleanPath(QDir::tempPath());
         QTest::newRow("with the toolkit's option")
             << QStringList{"-style", "Fusion", "--fleet", QDir::rootPath() + "srv/fleet"}
             << QDir::rootPath() + "srv/fleet";
@@ -246,7 +248,7 @@ private slots:
         QVERIFY(line.fleet);
         QCOMPARE(line.fleetFolder, folder);
         QCOMPARE(line.settingsFile, QString());
-        // Without --fleet nothing of it is set.
+        // A file, without --fleet, is no fleet.
         QVERIFY(
             !readWindowCommandLine({QStringLiteral("Veskal"), QStringLiteral("boat.json")}).fleet);
     }

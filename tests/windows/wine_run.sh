@@ -395,6 +395,15 @@ $(cat "$work/files.diff")"
     [ "$target" = "$folder\Veskal.exe" ] || fail "the shortcut leads to '$target'"
     [ "$arguments" = "--com1 COM7" ] || fail "the shortcut starts it with '$arguments'"
     [ "$start_folder" = "$folder" ] || fail "the shortcut starts it in '$start_folder'"
+    # And the fleet window's, the same program with --fleet.
+    local fleet_shortcut fleet_fields
+    fleet_shortcut="${shortcut%/*}/Veskal Fleet.lnk"
+    [ -f "$fleet_shortcut" ] || fail "no Veskal Fleet shortcut in the user's Start menu"
+    fleet_fields=$("$shortcut_fields" "$fleet_shortcut") || fail "the fleet shortcut cannot be read"
+    [ "$(sed -n 's/^target: //p' <<<"$fleet_fields")" = "$folder\Veskal.exe" ] ||
+        fail "the fleet shortcut leads to '$(sed -n 's/^target: //p' <<<"$fleet_fields")'"
+    [ "$(sed -n 's/^arguments: //p' <<<"$fleet_fields")" = "--fleet" ] ||
+        fail "the fleet shortcut starts it with '$(sed -n 's/^arguments: //p' <<<"$fleet_fields")'"
 
     # The uninstall entry, the current user's.
     local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veskal' values
@@ -438,6 +447,7 @@ $(cat "$work/files.diff")"
         fail "the uninstaller left more than Veskal.Dat: $(file_list "$installed")"
     expect_bytes "Veskal.Dat after uninstalling" "$installed/Veskal.Dat" "$image"
     [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+    [ ! -e "$fleet_shortcut" ] || fail "the uninstaller left the fleet shortcut"
     ! registry_values "$key" >/dev/null || fail "the uninstaller left the uninstall entry"
     [ "$(user_path)" = "$path_before" ] ||
         fail "the user's PATH after uninstalling is '$(user_path)', not '$path_before'"
