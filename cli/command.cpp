@@ -281,6 +281,8 @@ QString programHelp() {
         "\nFiles:\n"
         "  Veskal.Dat  The window's settings image, beside its executable.\n"
         "  *.json      Text profiles: UTF-8 JSON, one field per line.\n"
+        "  DIR/.veskal-fleet.sha256  What fleet wrote last into DIR: each profile's SHA-256, "
+        "in the sheet's order, as sha256sum -c reads it.\n"
         "  A file open in a Veskal window is not written: close the window first.\n");
     return text;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console.h"
 
+#include "settings_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +38,8 @@ QByteArray ProcessConsole::readAll() {
     QByteArray bytes;
     char buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+    while (bytes.size() <= NamedFileSizeLimit &&
+           (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
         bytes.append(buffer, static_cast<qsizetype>(got));
     if (std::ferror(stdin))
         throw std::runtime_error(QStringLiteral("Cannot read standard input: %1")

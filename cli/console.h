@@ -29,8 +29,10 @@ public:
     virtual void out(const QByteArray& bytes) = 0;
     // Standard error; its failures are nowhere to be reported.
     virtual void err(const QByteArray& bytes) = 0;
-    // All of standard input, to its end. Throws std::runtime_error when it
-    // cannot be read.
+    // All of standard input, to its end, but no more than one byte beyond
+    // NamedFileSizeLimit: every reader refuses more, and a device such as
+    // /dev/zero must not fill the memory first. Throws std::runtime_error
+    // when it cannot be read.
     virtual QByteArray readAll() = 0;
     // One line of standard input without its line end; nothing at its end.
     virtual std::optional<QByteArray> readLine() = 0;

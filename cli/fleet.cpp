@@ -78,6 +78,7 @@ public:
                                                 "utf-8, not '%1'.")
                                      .arg(call.value(QStringLiteral("encoding")))
                                      .toStdString());
+            call.console.error(QStringLiteral("--force: these values are overwritten"));
         }
         if (QFileInfo::exists(folderPath) && !QFileInfo(folderPath).isDir())
             throw std::runtime_error(
@@ -120,6 +121,7 @@ public:
                                    "the vessel's row of the sheet and run fleet again; to "
                                    "overwrite them, run it with --force")
                         .toStdString());
+            call.console.error(QStringLiteral("--force: these values are overwritten"));
         }
 
         const FleetWriteOutcome outcome = writeFleet(plan, force);

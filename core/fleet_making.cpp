@@ -44,10 +44,9 @@ QString cellMessage(const QString& sheet, int line, const QString& column, const
 bool sameFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty())
         return false;
+    // The canonical paths, compared in the case the system's names keep.
     const QFileInfo first(a), second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return false;
+    return first.exists() && second.exists() && first == second;
 }
 
 // Runs work(0) ... work(count - 1) on a few threads; the first failure,

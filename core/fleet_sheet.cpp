@@ -169,7 +169,7 @@ QChar delimiterOf(const QString& text) {
 // quotes and line ends inside; LF or CRLF line ends.
 std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString& sheet) {
     std::vector<SheetRow> rows;
-    SheetRow row{{}, 1};
+    SheetRow row{{}, 1, {}};
     QString cell;
     bool quoted = false;    // inside quotes
     bool wasQuoted = false; // the cell began with a quote
@@ -187,13 +187,14 @@ std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString
     };
     const auto endCell = [&] {
         row.cells << (wasQuoted ? cell : trimmed(cell));
+        row.quoted << wasQuoted;
         cell.clear();
         wasQuoted = false;
     };
     const auto endRow = [&] {
         endCell();
         rows.push_back(row);
-        row = SheetRow{{}, line};
+        row = SheetRow{{}, line, {}};
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -406,10 +407,13 @@ QByteArray sheetBytes(const Sheet& sheet) {
     QString text;
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         QStringList cells;
-        for (const QString& cell : sheet.rows[r].cells) {
+        const SheetRow& row = sheet.rows[r];
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            const QString& cell = row.cells[c];
             const bool quote =
-                cell.contains(form.delimiter) || cell.contains(QLatin1Char('"')) ||
-                cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r')) ||
+                row.quoted.value(c) || cell.contains(form.delimiter) ||
+                cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n')) ||
+                cell.contains(QLatin1Char('\r')) ||
                 (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));
             cells << (quote ? QLatin1Char('"') +
                                   QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
@@ -538,5 +542,7 @@ std::optional<QString> applySheetCell(TConfigImage& image, const QString& key,
         problem = frequencyCellProblem(value);
     if (problem)
         return problem;
-    return applyFieldValue(image, key, value);
+    if (const std::optional<QString> word = applyFieldValue(image, key, value))
+        return *word + QStringLiteral(": correct the cell, or leave it empty for the base's value");
+    return std::nullopt;
 }

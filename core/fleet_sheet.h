@@ -44,6 +44,10 @@ struct SheetForm {
 struct SheetRow {
     QStringList cells;
     int line = 0;
+    // Which cells the file had in quotes, so that they are written back so
+    // (a spreadsheet may quote every text cell); a cell beyond the list is
+    // quoted only where it must be.
+    QList<bool> quoted;
 };
 
 // A sheet as read: its rows, the header first, blank rows kept where they
@@ -96,9 +100,9 @@ Sheet readSheetFile(const QString& path, std::optional<SheetEncoding> encoding =
 void checkSheetSize(const QByteArray& bytes, const QString& name);
 
 // The sheet's bytes in its form: its encoding and byte-order mark, its
-// delimiter and line ends; a cell is quoted when it holds the delimiter, a
-// quote, a line end or outer blanks. Throws SheetError for a character the
-// 8-bit code page has no byte for.
+// delimiter and line ends; a cell is quoted when it was (SheetRow::quoted)
+// or when it holds the delimiter, a quote, a line end or outer blanks. Throws SheetError for a
+// character the 8-bit code page has no byte for.
 QByteArray sheetBytes(const Sheet& sheet);
 
 // The word a cell holds to unset an identity or a frequency of the base.

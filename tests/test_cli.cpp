@@ -203,6 +203,114 @@ private slots:
         QVERIFY(contents() == before);
     }
 
+    // fleet refuses, writing nothing, a sheet that would give two radios
+    // one identity, a base that would give every vessel its own, a row
+    // that would overwrite the base, and a device as the sheet.
+    void fleetRefusesWhatWouldHarmARadio_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QStringList fleet{"fleet", "boat.json", "sheet.csv", "-o", "fleet"};
+        QTest::newRow("one MMSI twice")
+            << QByteArray("name,mmsi\naurora,211234560\nboreas,211234570\ncirrus,211234560\n")
+            << fleet
+            << QStringLiteral("veskal-cli: sheet.csv, line 4, column \"mmsi\": \"211234560\": "
+                              "line 2 (aurora) has this MMSI too");
+        QTest::newRow("one ATIS identity twice")
+            << QByteArray("name,mmsi,ATIS-MMSI\naurora,211234560,921234560\n"
+                          "boreas,211234570,921234560\n")
+            << fleet
+            << QStringLiteral("veskal-cli: sheet.csv, line 3, column \"ATIS-MMSI\": "
+                              "\"921234560\": line 2 (aurora) has this ATIS identity too");
+        QTest::newRow("a base with an identity")
+            << QByteArray("name,mmsi\naurora,211234560\n")
+            << QStringList{"fleet", "base.json", "sheet.csv", "-o", "fleet"}
+            << QStringLiteral("veskal-cli: base.json holds the MMSI 211000000, but the base is "
+                              "shared by every vessel");
+        QTest::newRow("a row whose profile is the base")
+            << QByteArray("name,mmsi\nboat,211234560\n")
+            << QStringList{"fleet", "boat.json", "sheet.csv", "-o", "."}
+            << QStringLiteral("veskal-cli: sheet.csv, line 2, column \"name\": \"boat\": its "
+                              "profile would be boat.json, the base every vessel is made from");
+        QTest::newRow("a row whose profile is the sheet")
+            << QByteArray("name,mmsi\nsheet,211234560\n")
+            << QStringList{"fleet", "boat.json", "sheet.json", "-o", "."}
+            << QStringLiteral("veskal-cli: sheet.json, line 2, column \"name\": \"sheet\": its "
+                              "profile would be sheet.json, the sheet itself");
+        QTest::newRow("a device as the sheet")
+            << QByteArray() << QStringList{"fleet", "boat.json", "/dev/zero", "-o", "fleet"}
+            << QStringLiteral("veskal-cli: Cannot open file \"/dev/zero\". It is a device, not "
+                              "a file\n");
+    }
+    void fleetRefusesWhatWouldHarmARadio() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        if (!arguments.at(2).startsWith(QLatin1Char('/')))
+            writeFile(arguments.at(2), sheet);
+        QByteArray base = writeProfile(DefaultImage);
+        base.replace("\"mmsi\": \"\"", "\"mmsi\": \"211000000\"");
+        writeFile(QStringLiteral("base.json"), base);
+        const auto before = contents();
+        const Run got = run(arguments);
+        QVERIFY2(got.error.startsWith(error), qPrintable(got.error));
+        QCOMPARE(got.error.count(QLatin1Char('\n')), 1);
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.output, QByteArray());
+        QVERIFY(contents() == before);
+    }
+
+    // A profile changed by hand since fleet wrote it is kept: fleet names
+    // the vessel and the fields, writes nothing, and ends with 1; --force
+    // overwrites it. The record lists every profile as written.
+    void fleetKeepsAHandEdit() {
+        writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\nborealis,211234570\n");
+        QCOMPARE(runOk({"fleet", "boat.json", "sheet.csv", "-o", "fleet"}).output,
+                 QByteArray("2 written, 0 unchanged\n"));
+        const QByteArray record = fileBytes(path(QStringLiteral("fleet/.veskal-fleet.sha256")));
+        QCOMPARE(
+            record,
+            QCryptographicHash::hash(fileBytes(path(QStringLiteral("fleet/aurora.json"))),
+                                     QCryptographicHash::Sha256)
+                    .toHex() +
+                "  aurora.json\n" +
+                QCryptographicHash::hash(fileBytes(path(QStringLiteral("fleet/borealis.json"))),
+                                         QCryptographicHash::Sha256)
+                    .toHex() +
+                "  borealis.json\n");
+        QCOMPARE(runOk({"set", "fleet/borealis.json", "channel.7=158000", "mmsi=211234571"}).status,
+                 0);
+        QCOMPARE(runOk({"set", "boat.json", "band=UK"}).status, 0);
+        const auto before = contents();
+        Run got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.output, QByteArray());
+        QCOMPARE(got.error,
+                 QStringLiteral("veskal-cli: sheet.csv, line 3: borealis.json was changed since "
+                                "fleet wrote it: mmsi 211234571 in the file, 211234570 from the "
+                                "sheet; band INT in the file, UK from the sheet; channel.7 158000 "
+                                "in the file, 155225 from the sheet\n"
+                                "veskal-cli: nothing is written. To keep these values, put them "
+                                "into the vessel's row of the sheet and run fleet again; to "
+                                "overwrite them, run it with --force\n"));
+        QVERIFY(contents() == before);
+
+        got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet", "--force"});
+        QCOMPARE(got.status, 0);
+        QVERIFY2(got.error.startsWith(QStringLiteral("veskal-cli: sheet.csv, line 3: "
+                                                     "borealis.json was changed")) &&
+                     got.error.endsWith(
+                         QStringLiteral("veskal-cli: --force: these values are overwritten\n")),
+                 qPrintable(got.error));
+        QCOMPARE(got.output, QByteArray("2 written, 0 unchanged\n"));
+        QCOMPARE(runOk({"get", "fleet/borealis.json", "mmsi", "channel.7", "band"}).output,
+                 QByteArray("211234570\n155225\nUK\n"));
+        // As written: the next run has nothing to say.
+        got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.output, QByteArray("0 written, 2 unchanged\n"));
+    }
+
     // What show prints is what the window shows after loading the same file:
     // the identities, the choices and the five channel rows it opens on.
     void showPrintsWhatTheWindowShows() {

@@ -132,6 +132,10 @@ private slots:
             "veskal-cli: Several radios without a terminal to ask before each: give --yes");
         row("send of an empty folder", {"send", "fleet", "--port", "/nonexistent/tty"}, 1,
             "veskal-cli: \"fleet\" is a folder with no profile (*.json) in it\n");
+        row("fleet in a code page it does not know",
+            {"fleet", "boat.json", "boat.json", "-o", "fleet", "--encoding", "ebcdic"}, 2,
+            "veskal-cli: --encoding takes windows-1252, latin-1 or utf-8, not 'ebcdic'. See "
+            "veskal-cli fleet --help.\n");
         row("unknown command", {"frobnicate"}, 2,
             "veskal-cli: Unknown command 'frobnicate'. See veskal-cli --help.\n");
         row("unknown option", {"get", "--bogus", "boat.dat", "mmsi"}, 2,
@@ -404,6 +408,36 @@ private slots:
                  QByteArray("1 written, 0 unchanged\n"));
         QCOMPARE(run({"get", "new/fleet/zephyr.json", "power.3", "band"}).output,
                  QByteArray("Low\nUK\n"));
+    }
+
+    // An MMSI's kind and flag: show names them; set and fleet warn of one
+    // no ship's radio should carry, and write it all the same.
+    void identitiesAreNamedAndWarnedOf() {
+        Result got = run({"set", "boat.json", "mmsi=211234560"});
+        QCOMPARE(got.error, QString());
+        QVERIFY(run({"show", "boat.json"})
+                    .output.startsWith("mmsi             211234560 (ship station, Germany)\n"));
+        got = run({"set", "boat.json", "mmsi=002111234"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error, QStringLiteral("veskal-cli: warning: boat.json: 002111234 is not a "
+                                           "ship station's MMSI (its form is that of: coast "
+                                           "station); check the digits\n"));
+        QCOMPARE(run({"get", "boat.json", "mmsi"}).output, QByteArray("002111234\n"));
+
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,MMSI,owner phone,Remarks\na,200123456,555,\nb,211234570,,\nc,,,\n");
+        QCOMPARE(run({"new", "new.json"}).status, 0);
+        got = run({"fleet", "new.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 0);
+        QCOMPARE(got.error,
+                 QStringLiteral("veskal-cli: note: sheet.csv: \"owner phone\", \"Remarks\" are no "
+                                "key of a profile, ignored\n"
+                                "veskal-cli: warning: sheet.csv, line 2, column \"MMSI\": "
+                                "200123456 has the MID 200, which is allocated to no country; "
+                                "check the digits\n"
+                                "veskal-cli: warning: sheet.csv, line 4, column \"MMSI\": c has no "
+                                "MMSI: a round of several radios refuses a profile without one\n"));
+        QCOMPARE(got.output, QByteArray("3 written, 0 unchanged\n"));
     }
 
     // Every row is checked before anything is written: a bad sheet names
