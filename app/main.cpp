@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "serial_link.h"
 #include "session_end.h"
+#include "settings_file.h"
 #include "settings_lock.h"
 #include "settings_source.h"
 #include "veskal_application.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail, never ends the program.
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
     if (!settingsLock.problem().isEmpty())
         std::fprintf(stderr, "Veskal: the settings are used without a lock: %s.\n",
                      qPrintable(settingsLock.problem()));
+    // A profile whose rewrite in place a power cut broke off gets the
+    // settings it was being saved with back before it is read.
+    if (const std::optional<QString> restored = finishInterruptedRewrite(settings.path))
+        std::fprintf(stderr, "Veskal: %s\n", qPrintable(*restored));
     TForm1 Form1(settings);
     if (!Form1.started())
         return 1;

@@ -272,6 +272,7 @@ QString programHelp() {
         "  veskal-cli set base.json band=UK channel.5=157000 power.5=Low\n"
         "  veskal-cli fleet base.json vessels.csv -o vessels\n"
         "  veskal-cli send vessels --port /dev/ttyUSB0 --log commissioning.csv\n"
+        "  veskal-cli send vessels --resume commissioning.csv --port /dev/ttyUSB0\n"
         "  veskal-cli send aurora.json --dry-run\n"
         "  veskal-cli get aurora.json mmsi atis-mmsi\n"
         "  veskal-cli diff base.json vessels/aurora.json\n"

@@ -13,7 +13,13 @@ void Console::error(const QString& message) {
     err((QStringLiteral("veskal-cli: ") + message + QLatin1Char('\n')).toUtf8());
 }
 
-ProcessConsole::ProcessConsole() : outputClosed(false) {}
+ProcessConsole::ProcessConsole() : outputClosed(false) {
+    // A terminal's lines are read a byte at a time, so that no line typed
+    // ahead waits in this program's buffer where discardTypedAhead cannot
+    // reach it.
+    if (platform::standardInputIsTerminal())
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
 
 void ProcessConsole::out(const QByteArray& bytes) {
     if (outputClosed)
@@ -62,6 +68,10 @@ std::optional<QByteArray> ProcessConsole::readLine() {
 
 bool ProcessConsole::isTerminal() const {
     return platform::standardInputIsTerminal();
+}
+
+void ProcessConsole::discardTypedAhead() {
+    platform::discardTerminalInput();
 }
 
 void MemoryConsole::out(const QByteArray& bytes) {

@@ -38,6 +38,11 @@ public:
     virtual std::optional<QByteArray> readLine() = 0;
     // A person answers on standard input (it is a terminal).
     virtual bool isTerminal() const = 0;
+    // Throws away what was typed on the terminal and not read yet, so that
+    // the next line read is one typed after this call: a question is
+    // answered only by a key pressed after it was shown, never by a key
+    // typed ahead, bouncing or pasted.
+    virtual void discardTypedAhead() {}
 
     void print(const QString& text) { out(text.toUtf8()); }
     // "veskal-cli: " and the message, on standard error.
@@ -53,11 +58,14 @@ public:
     QByteArray readAll() override;
     std::optional<QByteArray> readLine() override;
     bool isTerminal() const override;
+    void discardTypedAhead() override;
     // Standard output had no file at the start: every write to it fails.
     bool outputClosed = false;
 };
 
-// Streams in memory: input given beforehand, output and error kept.
+// Streams in memory: input given beforehand, output and error kept. The
+// input stands for what is typed after each question, so none of it is
+// thrown away as typed ahead.
 class MemoryConsole : public Console {
 public:
     void out(const QByteArray& bytes) override;
@@ -83,6 +91,12 @@ namespace platform {
 // Returns true when standard output was closed.
 bool prepareProcess();
 bool standardInputIsTerminal();
+// Throws away the input a terminal on standard input holds unread; nothing
+// when standard input is no terminal.
+void discardTerminalInput();
+// A word as this system's shell takes it whole, for a command the program
+// shows to be typed again: quoted where it must be.
+QString shellWord(const QString& word);
 } // namespace platform
 
 } // namespace cli

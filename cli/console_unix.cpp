@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console.h"
 
+#include <QRegularExpression>
+
 #include <csignal>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cli::platform {
@@ -26,6 +29,20 @@ bool prepareProcess() {
 
 bool standardInputIsTerminal() {
     return ::isatty(0) == 1;
+}
+
+void discardTerminalInput() {
+    if (::isatty(0) == 1)
+        ::tcflush(0, TCIFLUSH);
+}
+
+QString shellWord(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace cli::platform

@@ -44,7 +44,9 @@ void noteOpenWindow(const QString& path, Console& console);
 
 // Held while a command writes a file: the lock a Veskal window takes for
 // the same file. Throws std::runtime_error ("... is open in a Veskal
-// window: close it first") when a window holds it. Standard output needs
+// window: close it first") at once when a window holds it; another command
+// that holds it is waited for, about two seconds, before "... is being
+// changed by another veskal-cli". Standard output needs
 // no lock. Where no lock can be had at all (see SettingsLock::problem) the
 // file is written without one, which the console, when given, is told.
 class WriteLock {

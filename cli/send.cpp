@@ -71,9 +71,18 @@ public:
             "Sends the settings of each FILE to the radio on DEVICE, exactly as the window "
             "sends them after loading FILE: 98 bytes at 4800 baud, 8 data bits, no parity, 1 "
             "stop bit, and waits until they have left. A FOLDER stands for its profiles "
-            "(*.json) in name order. With several radios, on a terminal it asks before each one "
-            "to connect it (Enter sends, s skips, q stops); without a terminal it needs --yes. "
-            "Exits 0 when every radio was sent, 1 when any failed or was skipped.");
+            "(*.json): a folder fleet made in the sheet's row order (from its record), a "
+            "profile added since after them in name order; any other folder in name order. "
+            "Every file is read before the first radio; a round of several refuses to start "
+            "when a profile has no MMSI (the base among the vessels) or two files carry the "
+            "same MMSI or ATIS MMSI, naming both. An MMSI that is no ship station's, or whose "
+            "MID is not allocated, is sent with a warning. With several radios, on a terminal "
+            "it asks before each one to connect it (Enter sends, s skips, q stops), and only "
+            "a key pressed after the question answers it; after a failure, r sends that radio "
+            "again, Enter goes on. Without a terminal it needs --yes, and goes on after a "
+            "failure. A round ends with the radios not sent and the one command that sends "
+            "exactly those. Exits 0 when every radio was sent, 1 when any failed, was skipped "
+            "or was not sent.");
         arguments = {{QStringLiteral("FILE"), QStringLiteral("A settings image or a text profile; "
                                                              "- for standard input.")},
                      {QStringLiteral("FOLDER"), QStringLiteral("A folder of profiles.")}};
@@ -91,9 +100,16 @@ public:
                    {{QStringLiteral("log")},
                     QStringLiteral("LOG"),
                     QStringLiteral("Appends a CSV line for each radio to LOG: the UTC time, "
-                                   "file, name, MMSI, ATIS MMSI, device, the frame's SHA-256 and "
-                                   "the outcome (sent, skipped, or failed and why); a new LOG "
-                                   "starts with a header.")}};
+                                   "file (with / on every system), name, MMSI, ATIS MMSI, "
+                                   "device, the frame's SHA-256 and the outcome (sent, skipped, "
+                                   "failed and why, or not sent after q). A new LOG starts with "
+                                   "a UTF-8 byte-order mark and a header; a cell a spreadsheet "
+                                   "would take for a formula is written as text, behind a "
+                                   "single quote.")},
+                   {{QStringLiteral("resume")},
+                    QStringLiteral("LOG"),
+                    QStringLiteral("Sends only the radios of the round that LOG does not record "
+                                   "as sent, and appends to LOG unless --log names another.")}};
         leastArguments = 1;
     }
 
@@ -110,9 +126,13 @@ public:
                              "--yes to send to them in turn.");
         if (ask && files.contains(QStringLiteral("-")))
             throw UsageError("Standard input cannot both hold a file and answer.");
+        const QString resumed = call.value(QStringLiteral("resume"));
+        const QString logPath =
+            call.isSet(QStringLiteral("log")) ? call.value(QStringLiteral("log")) : resumed;
 
-        // Every file is read before the first radio: a bad one stops the
-        // round before it starts.
+        // Every file is read and the round checked before the first radio:
+        // a bad file, or two radios with one identity, stop the round
+        // before it starts.
         std::vector<RoundRadio> radios;
         for (const QString& file : files) {
             noteOpenWindow(file, call.console);
@@ -121,6 +141,25 @@ public:
                                               QStringLiteral("standard input")));
             else
                 radios.push_back(readRoundRadio(file));
+        }
+        for (const QString& warning : roundWarnings(radios))
+            call.console.error(QStringLiteral("warning: ") + warning);
+        // A dry run shows what a round would refuse, and its frames all the
+        // same.
+        const QStringList refusals = roundRefusals(radios);
+        if (dryRun)
+            for (const QString& refusal : refusals)
+                call.console.error(QStringLiteral("warning: ") + refusal);
+        if (!refusals.isEmpty() && !dryRun) {
+            for (const QString& refusal : refusals)
+                call.console.error(refusal);
+            throw std::runtime_error("Nothing was sent: the round stops before its first radio.");
+        }
+        if (!resumed.isEmpty() && !(radios = leftToSend(radios, resumed, call.console)).size()) {
+            call.console.print(QStringLiteral("Every radio of the round is recorded as sent in "
+                                              "%1: nothing to send\n")
+                                   .arg(resumed));
+            return Success;
         }
 
         if (dryRun) {
@@ -135,8 +174,11 @@ public:
         }
 
         std::unique_ptr<SendRecord> log;
-        if (call.isSet(QStringLiteral("log")))
-            log = std::make_unique<SendRecord>(call.value(QStringLiteral("log")));
+        if (!logPath.isEmpty())
+            log = std::make_unique<SendRecord>(logPath);
+        if (log && !log->repair().isEmpty())
+            call.console.error(QStringLiteral("note: the log \"%1\" was cut off before: %2")
+                                   .arg(logPath, log->repair()));
         // The serial port's notifiers want an application object.
         std::unique_ptr<QCoreApplication> application;
         int argc = 1;
@@ -148,11 +190,17 @@ public:
         SendRound round(
             std::move(radios), device,
             [&device](const TConfigImage& image) { return sendFrame(image, device); }, log.get());
+        // A question is answered by a line typed after it was shown; the end
+        // of the input stops the round.
+        const auto answer = [&call](const QString& question) {
+            call.console.discardTypedAhead();
+            call.console.err((question + QLatin1Char(' ')).toUtf8());
+            const std::optional<QByteArray> line = call.console.readLine();
+            return line ? line->trimmed().toLower() : QByteArray("q");
+        };
         while (!round.isOver()) {
             if (ask) {
-                call.console.err((round.prompt(RoundFace::Terminal) + QLatin1Char(' ')).toUtf8());
-                const std::optional<QByteArray> answer = call.console.readLine();
-                const QByteArray word = answer ? answer->trimmed().toLower() : QByteArray("q");
+                const QByteArray word = answer(round.prompt(RoundFace::Terminal));
                 if (word == "q") {
                     round.stop();
                     break;
@@ -163,22 +211,76 @@ public:
                 }
             }
             const RoundRadio& radio = round.current();
-            const RadioState& state = round.send();
-            if (state.outcome == RadioOutcome::Sent) {
-                call.console.print(QStringLiteral("%1 %2: %3 bytes handed to %4\n")
-                                       .arg(radio.file, mmsiText(radio),
-                                            QString::number(radio.frame.size()), state.device));
-                continue;
+            for (;;) {
+                const RadioState& state = round.send();
+                if (state.outcome == RadioOutcome::Sent) {
+                    call.console.print(QStringLiteral("%1 %2: %3 bytes handed to %4\n")
+                                           .arg(radio.file, mmsiText(radio),
+                                                QString::number(radio.frame.size()), state.device));
+                    break;
+                }
+                if (!several)
+                    throw std::runtime_error(state.reason.toStdString());
+                call.console.error(QStringLiteral("%1: %2").arg(radio.file, state.reason));
+                const QByteArray word =
+                    ask ? answer(round.failurePrompt(RoundFace::Terminal)) : QByteArray();
+                if (word == "r")
+                    continue;
+                if (word == "q")
+                    round.stop();
+                else
+                    round.skip();
+                break;
             }
-            if (!several)
-                throw std::runtime_error(state.reason.toStdString());
-            call.console.error(QStringLiteral("%1: %2").arg(radio.file, state.reason));
-            round.skip();
         }
         if (several)
-            call.console.print(round.summary(RoundFace::Terminal) + QLatin1Char('\n'));
+            call.console.print(round.summary(RoundFace::Terminal) + QLatin1Char('\n') +
+                               notSentText(round, call, logPath));
         return round.count(RadioOutcome::Sent) == static_cast<int>(round.radios().size()) ? Success
                                                                                           : Failed;
+    }
+
+private:
+    // The radios of the round that the record resumed from does not record
+    // as sent; a note says how many it leaves out.
+    static std::vector<RoundRadio> leftToSend(const std::vector<RoundRadio>& radios,
+                                              const QString& record, Console& console) {
+        QStringList files;
+        for (const RoundRadio& radio : radios)
+            files << radio.file;
+        const QStringList rest = filesNotRecordedAsSent(files, record);
+        std::vector<RoundRadio> left;
+        for (const RoundRadio& radio : radios)
+            if (rest.contains(radio.file))
+                left.push_back(radio);
+        if (const std::size_t sent = radios.size() - left.size())
+            console.error(QStringLiteral("note: %1 of %2 radios left out: %3 records them as sent")
+                              .arg(sent)
+                              .arg(radios.size())
+                              .arg(record));
+        return left;
+    }
+
+    // The radios not sent, and the one command that sends exactly those.
+    static QString notSentText(const SendRound& round, const Call& call, const QString& logPath) {
+        const std::vector<std::size_t> notSent = round.notSent();
+        if (notSent.empty())
+            return QString();
+        QString text = QStringLiteral("Not sent:\n");
+        QStringList command{QStringLiteral("veskal-cli"), QStringLiteral("send")};
+        for (const std::size_t index : notSent) {
+            const RoundRadio& radio = round.radios()[index];
+            text += QStringLiteral("  %1 %2: %3\n")
+                        .arg(radio.file, mmsiText(radio), outcomeText(round.state(index)));
+            command << platform::shellWord(radio.file);
+        }
+        command << QStringLiteral("--port") << platform::shellWord(call.value("port"));
+        if (!logPath.isEmpty())
+            command << QStringLiteral("--log") << platform::shellWord(logPath);
+        if (call.isSet(QStringLiteral("yes")))
+            command << QStringLiteral("--yes");
+        return text + QStringLiteral("To send them: ") + command.join(QLatin1Char(' ')) +
+               QLatin1Char('\n');
     }
 };
 } // namespace

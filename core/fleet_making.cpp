@@ -81,7 +81,8 @@ void removeStaleTemporaryFilesOf(const QString& folderPath,
                                  const std::vector<const FleetVessel*>& changed) {
     if (changed.empty())
         return;
-    static const QRegularExpression temporary(QStringLiteral("^(.*\\.json)\\.[A-Za-z]{6}$"));
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\.(.*\\.json)\\.[A-Za-z0-9]{6}\\.veskal-saving$"));
     QSet<QString> written;
     for (const FleetVessel* vessel : changed)
         written.insert(vessel->fileName);

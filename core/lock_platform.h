@@ -19,14 +19,21 @@ public:
         Unavailable,   // no lock could be had for another reason: problem() says why
     };
 
-    // Takes the lock file named name in folder, making the folder where it
-    // does not exist yet.
-    LockFile(const QString& folder, const QString& name);
+    // Who holds a lock: a window, for its whole run, or a command, for the
+    // moment it writes.
+    enum class Holder { Window, Command };
+
+    // Takes the lock file named name in folder for holder, making the
+    // folder where it does not exist yet. Either holder's lock keeps out
+    // the other's.
+    LockFile(const QString& folder, const QString& name, Holder holder = Holder::Window);
     ~LockFile();
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
 
     Outcome outcome() const { return outcome_; }
+    // Who holds the lock when it is HeldElsewhere.
+    Holder holder() const { return holder_; }
     QString problem() const { return problem_; }
 
     // Whether a running program holds that lock file, without taking it.
@@ -36,6 +43,7 @@ private:
     struct Held;
     std::unique_ptr<Held> held_;
     Outcome outcome_ = Outcome::Unavailable;
+    Holder holder_ = Holder::Window;
     QString problem_;
 };
 

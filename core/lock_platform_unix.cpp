@@ -19,7 +19,9 @@
 // queried (F_OFD_GETLK) without being taken. The folder is one only this
 // user may enter, and nothing in it is opened that is not a plain file of
 // this user's: another user cannot plant a file, a link or a pipe there to
-// fool or hang the start.
+// fool or hang the start. A window's lock starts at byte 0 and a command's
+// at byte 1, both to the end of any file, so that they meet each other and
+// the one that finds the other held can tell who holds it.
 
 struct LockFile::Held {
     int folder = -1;
@@ -98,7 +100,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 } // namespace
 
-LockFile::LockFile(const QString& folder, const QString& name) {
+LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
     const QString path = QDir(folder).filePath(name);
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
         problem_ = QStringLiteral("the folder %1 cannot be made: %2")
@@ -147,9 +149,16 @@ LockFile::LockFile(const QString& folder, const QString& name) {
             return;
         }
         struct flock lock = wholeFile(F_WRLCK);
+        lock.l_start = holder == Holder::Command ? 1 : 0;
         if (::fcntl(file.fd, F_OFD_SETLK, &lock) != 0) {
             if (errno == EAGAIN || errno == EACCES) {
                 outcome_ = Outcome::HeldElsewhere;
+                // A lock let go meanwhile counts as a command's: it is tried again.
+                struct flock other = wholeFile(F_WRLCK);
+                holder_ = ::fcntl(file.fd, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK &&
+                                  other.l_start == 0
+                              ? Holder::Window
+                              : Holder::Command;
             } else {
                 problem_ = QStringLiteral("the lock file %1 cannot be locked: %2")
                                .arg(quoted(path), qt_error_string(errno));

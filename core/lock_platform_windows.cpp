@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lock_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -16,8 +17,14 @@ struct LockFile::Held {
     QLockFile lock;
 };
 
-LockFile::LockFile(const QString& folder, const QString& name) {
+// The lock file names the program that holds it: a command's says
+// "veskal-cli", which tells it from a window's.
+const QString CommandName = QStringLiteral("veskal-cli");
+
+LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
     QDir().mkpath(folder);
+    if (holder == Holder::Command)
+        QCoreApplication::setApplicationName(CommandName);
     auto held = std::make_unique<Held>(QDir(folder).filePath(name));
     // Held for the whole run, so never stale by age; only when nobody holds it.
     held->lock.setStaleLockTime(0);
@@ -27,6 +34,11 @@ LockFile::LockFile(const QString& folder, const QString& name) {
         outcome_ = Outcome::Taken;
     } else if (held->lock.error() == QLockFile::LockFailedError) {
         outcome_ = Outcome::HeldElsewhere;
+        qint64 pid = 0;
+        QString host, application;
+        holder_ = held->lock.getLockInfo(&pid, &host, &application) && application != CommandName
+                      ? Holder::Window
+                      : Holder::Command;
     } else {
         problem_ = QStringLiteral("the lock file \"%1\" cannot be made")
                        .arg(QDir::toNativeSeparators(QDir(folder).filePath(name)));

@@ -1,28 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The commissioning record of send rounds: one CSV line a radio, appended
-// and flushed as each radio is done, so that what happened stays even if
-// the round breaks off.
+// The commissioning record of send rounds: one CSV line a radio, on the
+// disk before the next radio (RecordFile), so that what happened stays even
+// if the round breaks off or the power is cut. A new record starts with a
+// UTF-8 byte-order mark (so that a spreadsheet on Windows shows the names
+// right) and its header; every cell is written by csvCell, so that no name
+// or reason is taken for a formula.
 
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+
+class RecordFile;
 struct RoundRadio;
 
 class SendRecord {
 public:
-    // Opens path to append to; a new (or empty) file starts with the header.
-    // Throws std::runtime_error naming the file when it cannot be opened.
+    // Opens path to append to, putting right what a cut left at its end; a
+    // new (or empty) file starts with the header. Throws std::runtime_error
+    // naming the file when it cannot be opened.
     explicit SendRecord(const QString& path);
+    ~SendRecord();
+    SendRecord(const SendRecord&) = delete;
+    SendRecord& operator=(const SendRecord&) = delete;
 
-    // The line of one radio: the UTC time, file, name, MMSI, ATIS MMSI,
-    // device, the frame's SHA-256 and the outcome. Throws
+    // What the opening put right at the record's end, in a few words ("a
+    // line cut off at its end was ended"), for a note; empty when nothing.
+    QString repair() const;
+
+    // The line of one radio: the UTC time, file (recordedFileName), name,
+    // MMSI, ATIS MMSI, device, the frame's SHA-256 and the outcome. Throws
     // std::runtime_error when the line cannot be written.
     void record(const RoundRadio& radio, const QString& device, const QString& outcome);
 
 private:
-    void append(const QString& line);
-
-    QFile file_;
+    std::unique_ptr<RecordFile> file_;
 };
+
+// How the record names a file: the same on every system, with forward
+// slashes ("vessels/aurora.json", typed as vessels\aurora.json on Windows).
+QString recordedFileName(const QString& file);
+
+// The files of a round that the record at path does not record as sent
+// (no line of it has the outcome "sent"), in their order: what a round
+// resumed from the record sends. A file is told by its absolute path; the
+// record's relative names are taken from the current folder, as the round
+// that wrote them took them. Throws std::runtime_error naming the file when
+// it cannot be read or has no header of a record.
+QStringList filesNotRecordedAsSent(const QStringList& files, const QString& path);

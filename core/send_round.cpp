@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "send_round.h"
 
+#include "fleet_record.h"
 #include "send_record.h"
 #include "serial_link.h"
 #include "session.h"
 
+#include "mmsi_identity.h"
 #include "profile_fields.h"
 #include "strict_json.h"
 
@@ -45,25 +47,77 @@ RoundRadio readRoundRadio(const QString& path) {
     return roundRadioOf(*document, path, QFileInfo(path).completeBaseName());
 }
 
+namespace {
+// The profiles of a folder in the order a round sends them.
+QStringList folderFiles(const QString& argument) {
+    const QDir folder(argument);
+    QStringList names = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        throw std::runtime_error(QStringLiteral("\"%1\" is a folder with no profile (*.json) in it")
+                                     .arg(argument)
+                                     .toStdString());
+    QStringList ordered;
+    if (const std::optional<FleetRecord> record = readFleetRecord(argument))
+        for (const FleetRecordEntry& entry : *record)
+            if (names.removeOne(entry.fileName))
+                ordered << entry.fileName;
+    ordered << names;
+    QStringList files;
+    for (const QString& name : ordered)
+        files << folder.filePath(name);
+    return files;
+}
+} // namespace
+
 QStringList roundFiles(const QStringList& arguments, const QString& standardStream) {
     QStringList files;
     for (const QString& argument : arguments) {
-        if (argument != standardStream && QFileInfo(argument).isDir()) {
-            const QDir folder(argument);
-            const QStringList names =
-                folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-            if (names.isEmpty())
-                throw std::runtime_error(QStringLiteral("\"%1\" is a folder with no profile "
-                                                        "(*.json) in it")
-                                             .arg(argument)
-                                             .toStdString());
-            for (const QString& name : names)
-                files << folder.filePath(name);
-        } else {
+        if (argument != standardStream && QFileInfo(argument).isDir())
+            files << folderFiles(argument);
+        else
             files << argument;
-        }
     }
     return files;
+}
+
+QStringList roundRefusals(const std::vector<RoundRadio>& radios) {
+    QStringList refusals;
+    if (radios.size() < 2)
+        return refusals;
+    for (const RoundRadio& radio : radios)
+        if (radio.mmsi.isEmpty())
+            refusals << QStringLiteral("%1 has no MMSI: each radio of a round needs its own. A "
+                                       "base profile does not belong among the vessels' profiles: "
+                                       "move it out, or give the file its vessel's MMSI")
+                            .arg(radio.file);
+    const struct {
+        QString RoundRadio::*identity;
+        const char* name;
+    } identities[] = {{&RoundRadio::mmsi, "MMSI"}, {&RoundRadio::atisMmsi, "ATIS MMSI"}};
+    for (const auto& identity : identities)
+        for (std::size_t i = 0; i < radios.size(); ++i) {
+            const QString& value = radios[i].*identity.identity;
+            if (value.isEmpty())
+                continue;
+            for (std::size_t j = i + 1; j < radios.size(); ++j)
+                if (radios[j].*identity.identity == value) {
+                    refusals << QStringLiteral("%1 and %2 carry the same %3 %4: two radios that "
+                                               "answer to one identity make a call point at the "
+                                               "wrong boat. Give each vessel its own")
+                                    .arg(radios[i].file, radios[j].file,
+                                         QLatin1String(identity.name), value);
+                    break; // the next file of the value names it with the one after it
+                }
+        }
+    return refusals;
+}
+
+QStringList roundWarnings(const std::vector<RoundRadio>& radios) {
+    QStringList warnings;
+    for (const RoundRadio& radio : radios)
+        if (const std::optional<QString> warning = mmsiWarning(radio.mmsi))
+            warnings << QStringLiteral("%1: %2").arg(radio.file, *warning);
+    return warnings;
 }
 
 QString mmsiText(const RoundRadio& radio) {
@@ -109,20 +163,23 @@ const RadioState& SendRound::send() {
         state.reason = QString::fromStdString(failure.what());
         state.device = device_;
     }
-    record(current_);
+    // The turn passes before the record is written: a record that cannot
+    // take the line must not make a radio that was sent look unsent.
+    const std::size_t index = current_;
     if (state.outcome == RadioOutcome::Sent)
         ++current_;
+    record(index);
     return state;
 }
 
 void SendRound::skip() {
     if (isOver())
         return;
-    if (!currentFailed()) {
-        states_[current_] = {RadioOutcome::Skipped, QString(), device_};
-        record(current_);
+    const std::size_t index = current_++;
+    if (states_[index].outcome != RadioOutcome::Failed) {
+        states_[index] = {RadioOutcome::Skipped, QString(), device_};
+        record(index);
     }
-    ++current_;
 }
 
 void SendRound::stop() {
@@ -130,8 +187,10 @@ void SendRound::stop() {
     // sent.
     if (currentFailed())
         ++current_;
-    for (; current_ < radios_.size(); ++current_)
+    for (; current_ < radios_.size(); ++current_) {
         states_[current_] = {RadioOutcome::NotSent, QString(), device_};
+        record(current_);
+    }
 }
 
 QString SendRound::prompt(RoundFace face) const {

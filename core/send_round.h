@@ -39,10 +39,26 @@ RoundRadio roundRadioOf(const SettingsDocument& document, const QString& file, c
 RoundRadio readRoundRadio(const QString& path);
 
 // The files a round's arguments stand for, in the order they are sent: a
-// file as it is, a folder for its profiles (*.json) in name order. Throws
-// std::runtime_error for a folder with no profile in it. A path no file has
-// is kept, for the reading to name.
+// file as it is; a folder for its profiles (*.json). A folder fleet made is
+// sent in the sheet's row order, from fleet's record; a profile the record
+// does not name (added by hand since) follows in name order, and a name of
+// the record with no profile left is passed over. Any other folder is sent
+// in name order. Throws std::runtime_error for a folder with no profile in
+// it, and what readFleetRecord throws. A path no file has is kept, for the
+// reading to name. standardStream ("-") is never taken for a folder.
 QStringList roundFiles(const QStringList& arguments, const QString& standardStream = "-");
+
+// Why a round of several radios must not start: each profile without an
+// MMSI (most often the base lying in the vessels' folder), and each two
+// files that carry one identity (the same MMSI, or the same ATIS MMSI),
+// both named. Empty when the round may start; a round of one is never
+// refused.
+QStringList roundRefusals(const std::vector<RoundRadio>& radios);
+
+// A warning for each radio whose MMSI is no ship station's or has a MID
+// that is not allocated: "FILE: WHY". A warning, not a refusal: test radios
+// carry such identities.
+QStringList roundWarnings(const std::vector<RoundRadio>& radios);
 
 // "(MMSI 211234560)", or "(MMSI unset)".
 QString mmsiText(const RoundRadio& radio);
@@ -87,14 +103,16 @@ public:
     bool currentFailed() const;
 
     // Sends the current radio. Sent: the turn passes to the next. Failed:
-    // the turn stays with it (currentFailed) for retry or skip.
+    // the turn stays with it (currentFailed) for retry or skip. Throws only
+    // what the record throws (std::runtime_error), once the outcome stands;
+    // std::logic_error once the round is over.
     const RadioState& send();
     // Sends the current radio again after it failed: the same as send.
     const RadioState& retry() { return send(); }
     // Goes on without sending the current radio: it is skipped, or, when it
     // has just failed, stays failed.
     void skip();
-    // Ends the round: every radio not done yet is not sent.
+    // Ends the round: every radio not done yet is not sent, and recorded so.
     void stop();
 
     // The question before the current radio: "Connect the radio of aurora

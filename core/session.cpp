@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -110,10 +109,10 @@ void saveSettingsOrCopy(const SettingsSource& source, const TConfigImage& image)
 }
 
 QString fallbackCopyPath(const QString& path) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = userDataFolder();
     if (folder.isEmpty())
         return {};
-    return folder + QStringLiteral("/Veskal/") + QFileInfo(path).fileName();
+    return folder + QLatin1Char('/') + QFileInfo(path).fileName();
 }
 
 std::optional<QString> saveFallbackCopy(const QString& path, const TConfigImage& image,

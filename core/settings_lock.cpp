@@ -36,10 +36,13 @@ QString lockFileName(const QString& settingsPath) {
 }
 } // namespace
 
-SettingsLock::SettingsLock(const QString& settingsPath, const QString& lockFolder)
-    : lock_(std::make_unique<LockFile>(lockFolder, lockFileName(settingsPath))),
+SettingsLock::SettingsLock(const QString& settingsPath, const QString& lockFolder, Holder holder)
+    : lock_(std::make_unique<LockFile>(lockFolder, lockFileName(settingsPath),
+                                       holder == Holder::Command ? LockFile::Holder::Command
+                                                                 : LockFile::Holder::Window)),
       filePath_(lockFilePath(settingsPath, lockFolder)) {
     heldElsewhere_ = lock_->outcome() == LockFile::Outcome::HeldElsewhere;
+    holder_ = lock_->holder() == LockFile::Holder::Command ? Holder::Command : Holder::Window;
     if (lock_->outcome() == LockFile::Outcome::Unavailable)
         problem_ = lock_->problem();
 }

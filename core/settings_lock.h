@@ -18,9 +18,14 @@ class LockFile;
 // it was being made) is taken over, whatever the file holds.
 class SettingsLock {
 public:
+    // Who takes it: a window holds it for its whole run, a command of
+    // veskal-cli only while it writes.
+    enum class Holder { Window, Command };
+
     // Tries to take the lock of the settings file at settingsPath; it is held
     // while this object lives. lockFolder is where lock files go.
-    explicit SettingsLock(const QString& settingsPath, const QString& lockFolder = defaultFolder());
+    explicit SettingsLock(const QString& settingsPath, const QString& lockFolder = defaultFolder(),
+                          Holder holder = Holder::Window);
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;
@@ -29,6 +34,8 @@ public:
     // was taken, and also when no lock could be had at all (see problem()):
     // the file is then used without a lock rather than not at all.
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Who holds it, when it is held elsewhere.
+    Holder holder() const { return holder_; }
 
     // Why the settings are used without a lock although nobody else holds
     // one (the lock folder cannot be written, or is not the user's alone; a
@@ -55,4 +62,5 @@ private:
     QString filePath_;
     QString problem_;
     bool heldElsewhere_ = false;
+    Holder holder_ = Holder::Window;
 };

@@ -35,6 +35,62 @@ private:
 // such write (Windows: a folder that refuses new files refuses the save).
 bool writeFileInPlace(const QString& path, const QByteArray& bytes, bool padWithBlanks);
 
+// Creates the file at path, which must not exist yet, with exactly bytes,
+// and makes them reach the disk before it returns (fdatasync on Unix,
+// FlushFileBuffers on Windows). Where model names an existing file, the new
+// one gets its owner, group and mode as far as the system allows. Returns
+// false, creating nothing, when something already stands at path. Throws
+// FileError naming shown: "Cannot create file" when it cannot be made,
+// "Cannot write file" when a write or the flush fails (the file is then
+// removed again).
+bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
+                  const QString& shown);
+
+// Gives the file at from the name to, replacing what stands there in one
+// step. On Windows the move itself reaches the disk before this returns
+// (MOVEFILE_WRITE_THROUGH); on Unix it does once the folder is synced
+// (syncFolder). Throws FileError ("Cannot create file", naming shown).
+void renameOver(const QString& from, const QString& to, const QString& shown);
+
+// Makes the names made, renamed and removed in folder reach the disk before
+// this returns (fsync of the folder on Unix; on Windows every rename already
+// did). Throws FileError ("Cannot write file", naming shown) when the disk
+// reports a failure; a file system that cannot sync a folder passes.
+void syncFolder(const QString& folder, const QString& shown);
+
+// A file kept open to be added to at its end, for a record that only grows.
+class GrowingFile {
+public:
+    // Opens the file at path to read and write, making it when missing.
+    // Throws FileError ("Cannot open file").
+    explicit GrowingFile(const QString& path);
+    ~GrowingFile();
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
+
+    // Whether this opening made the file.
+    bool created() const { return created_; }
+    // Whether it is a plain file (not a pipe or a terminal), whose bytes
+    // can be read back and cut.
+    bool isPlainFile() const { return plain_; }
+    // Everything it holds (a plain file). Throws FileError ("Cannot read").
+    QByteArray readAll();
+    // Cuts it to size bytes. Throws FileError ("Cannot write").
+    void cut(qint64 size);
+    // Writes bytes at its end. Throws FileError ("Cannot write").
+    void append(const QByteArray& bytes);
+    // Returns once what was written and cut is on the disk, and, for a file
+    // this opening made, its name in its folder too. Throws FileError.
+    void sync();
+
+private:
+    QString path_;
+    qintptr handle_ = -1;
+    bool created_ = false;
+    bool plain_ = true;
+    bool nameSynced_ = false;
+};
+
 // What stands at a path, as far as reading a settings file cares.
 enum class FileKind { Missing, Regular, Folder, Pipe, Device, Other };
 FileKind kindOfFile(const QString& path);

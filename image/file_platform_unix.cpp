@@ -127,6 +127,140 @@ bool writeFileInPlace(const QString& path, const QByteArray& newBytes, bool padW
     return true;
 }
 
+bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
+                  const QString& shown) {
+    const QByteArray name = QFile::encodeName(path);
+    // 0666 as any new file: the user's umask takes off what it takes off.
+    Descriptor file{::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        fail(Create, shown, errno);
+    }
+    const auto removeAndFail = [&](int error) {
+        ::close(std::exchange(file.fd, -1));
+        ::unlink(name.constData());
+        fail(Write, shown, error);
+    };
+    if (!model.isEmpty())
+        keepOwnerAndMode(file.fd, model);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::write(file.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            removeAndFail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fdatasync(file.fd) != 0)
+        removeAndFail(errno);
+    if (::close(std::exchange(file.fd, -1)) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        fail(Write, shown, error);
+    }
+    return true;
+}
+
+void renameOver(const QString& from, const QString& to, const QString& shown) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(Create, shown, errno);
+}
+
+void syncFolder(const QString& folder, const QString& shown) {
+    const Descriptor dir{
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) {
+        // A folder this user may write but not read cannot be opened to be
+        // synced; the rename stands, as it would on a system without the call.
+        if (errno == EACCES)
+            return;
+        fail(Write, shown, errno);
+    }
+    // EINVAL: a file system that has nothing to sync for a folder.
+    if (::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS)
+        fail(Write, shown, errno);
+}
+
+GrowingFile::GrowingFile(const QString& path) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Made here, or found made: the two openings tell which.
+    bool readable = true;
+    for (int attempt = 0; attempt < 8 && handle_ < 0; ++attempt) {
+        handle_ = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        if (handle_ < 0 && errno == EACCES) {
+            handle_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+            readable = false;
+        }
+        if (handle_ >= 0 || errno != ENOENT)
+            break;
+        handle_ = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created_ = handle_ >= 0;
+        if (handle_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (handle_ < 0)
+        fail(FileError::Step::Open, path, errno);
+    struct stat info {};
+    // A file this user may only write is added to as it stands.
+    plain_ = readable && ::fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode);
+    // Blocking from here on: a pipe's reader sets the pace.
+    const int flags = ::fcntl(static_cast<int>(handle_), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(static_cast<int>(handle_), F_SETFL, flags & ~O_NONBLOCK);
+    nameSynced_ = !created_;
+}
+
+GrowingFile::~GrowingFile() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+QByteArray GrowingFile::readAll() {
+    const int fd = static_cast<int>(handle_);
+    QByteArray bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(FileError::Step::Read, path_, errno);
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        at += n;
+    }
+}
+
+void GrowingFile::cut(qint64 size) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
+        fail(Write, path_, errno);
+}
+
+void GrowingFile::append(const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(static_cast<int>(handle_), bytes.constData() + done,
+                                  static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(Write, path_, n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+}
+
+void GrowingFile::sync() {
+    // A pipe or a terminal has nothing to sync.
+    if (::fdatasync(static_cast<int>(handle_)) != 0 && errno != EINVAL && errno != EROFS)
+        fail(Write, path_, errno);
+    if (!nameSynced_) {
+        syncFolder(QFileInfo(path_).absolutePath(), path_);
+        nameSynced_ = true;
+    }
+}
+
 bool ownedByUser(const QFileInfo& file) {
     return file.ownerId() == ::geteuid();
 }

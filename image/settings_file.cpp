@@ -3,11 +3,14 @@
 
 #include "file_platform.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -223,44 +226,224 @@ SettingsForm formForNewFile(const QString& path) {
                                                                       : SettingsForm::Image;
 }
 
+namespace {
+// The program's temporary files are hidden and carry its own ending, so
+// that none can be taken for a file a person named: ".Veskal.Dat.k3Xw9q" +
+// TemporarySuffix beside Veskal.Dat.
+const QString TemporarySuffix = QStringLiteral(".veskal-saving");
+
+QString temporaryNamePattern(const QString& fileName) {
+    return QStringLiteral("\\.") + QRegularExpression::escape(fileName) +
+           QStringLiteral("\\.[A-Za-z0-9]{6}") + QRegularExpression::escape(TemporarySuffix);
+}
+
+// The file a save writes: a link's own target, as far as the links go.
+QString savedFilePath(const QString& path) {
+    QFileInfo file(path);
+    for (int depth = 0; depth < 16 && file.isSymLink(); ++depth)
+        file = QFileInfo(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+} // namespace
+
+QString userDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Veskal");
+}
+
+namespace {
+// The copy an in-place rewrite keeps of a profile while it writes it over:
+// in the user's data folder, named after the file and its full path.
+QString rewriteCopyPath(const QString& path) {
+    const QString folder = userDataFolder();
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo file(path);
+    const QString full =
+        file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return folder + QLatin1Char('/') + file.fileName() + QLatin1Char('.') + hash +
+           QStringLiteral(".veskal-rewrite");
+}
+
+// The copy's first line; then the file's full path, the two sizes, and the
+// old bytes followed by the new ones.
+const QByteArray RewriteCopyMark("Veskal rewrite in place 1\n");
+
+struct RewriteCopy {
+    QString path;
+    QByteArray oldBytes;
+    QByteArray newBytes;
+};
+
+QByteArray rewriteCopyBytes(const RewriteCopy& copy) {
+    return RewriteCopyMark + copy.path.toUtf8() + '\n' + QByteArray::number(copy.oldBytes.size()) +
+           ' ' + QByteArray::number(copy.newBytes.size()) + '\n' + copy.oldBytes + copy.newBytes;
+}
+
+std::optional<RewriteCopy> readRewriteCopy(const QString& copyPath) {
+    QFile file(copyPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(4 * NamedFileSizeLimit);
+    if (!bytes.startsWith(RewriteCopyMark))
+        return std::nullopt;
+    const qsizetype pathEnd = bytes.indexOf('\n', RewriteCopyMark.size());
+    const qsizetype sizesEnd = pathEnd < 0 ? -1 : bytes.indexOf('\n', pathEnd + 1);
+    if (sizesEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> sizes = bytes.mid(pathEnd + 1, sizesEnd - pathEnd - 1).split(' ');
+    bool oldOk = false, newOk = false;
+    const qsizetype oldSize = sizes.size() == 2 ? sizes[0].toLongLong(&oldOk) : 0;
+    const qsizetype newSize = sizes.size() == 2 ? sizes[1].toLongLong(&newOk) : 0;
+    if (!oldOk || !newOk || oldSize < 0 || newSize < 0 ||
+        bytes.size() != sizesEnd + 1 + oldSize + newSize)
+        return std::nullopt;
+    return RewriteCopy{
+        QString::fromUtf8(bytes.mid(RewriteCopyMark.size(), pathEnd - RewriteCopyMark.size())),
+        bytes.mid(sizesEnd + 1, oldSize), bytes.mid(sizesEnd + 1 + oldSize, newSize)};
+}
+
+// Makes the user's data folder where it is missing, its name on the disk.
+bool makeDataFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    try {
+        syncFolder(QFileInfo(folder).absolutePath(), folder);
+    } catch (const FileError&) {
+        return false;
+    }
+    return true;
+}
+
+// A profile written over in place. One write over the old bytes and a
+// sync are not enough against a power cut: the disk may keep any of the
+// write's sectors, or the new length without the bytes, and a torn profile
+// may even parse. So a copy of the old bytes and of the new ones is first
+// on the disk in the user's data folder; then the file is written over and
+// synced; then the copy goes. A power cut before the copy is whole leaves
+// the old file; after it, whatever the file holds, the next start or
+// command finds the copy, and puts the new bytes back where the file is
+// neither the old nor the new (finishInterruptedRewrite). Where no copy can
+// be kept (no data folder), the one padded write is all there is. An image
+// (97 bytes) is one sector, which the disk writes whole: it needs no copy.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, InPlaceTail tail) {
+    if (tail == InPlaceTail::Cut)
+        return writeFileInPlace(path, bytes, false);
+    const QString copyPath = rewriteCopyPath(path);
+    bool copied = false;
+    if (!copyPath.isEmpty() && makeDataFolder(QFileInfo(copyPath).absolutePath())) {
+        QFile old(path);
+        // A file this user may only write has no old bytes to keep: the copy
+        // then holds the new ones only, which is what it puts back.
+        const QByteArray oldBytes =
+            old.open(QIODevice::ReadOnly) ? old.read(NamedFileSizeLimit + 1) : QByteArray();
+        try {
+            saveFileBytes(copyPath,
+                          rewriteCopyBytes({QFileInfo(path).absoluteFilePath(), oldBytes, bytes}));
+            copied = true;
+        } catch (const FileError&) {
+        }
+    }
+    const bool written = writeFileInPlace(path, bytes, true);
+    if (copied)
+        QFile::remove(copyPath);
+    return written;
+}
+} // namespace
+
+std::optional<QString> finishInterruptedRewrite(const QString& path) {
+    const QString copyPath = rewriteCopyPath(path);
+    if (copyPath.isEmpty() || !QFileInfo::exists(copyPath))
+        return std::nullopt;
+    const std::optional<RewriteCopy> copy = readRewriteCopy(copyPath);
+    if (!copy || copy->path != QFileInfo(path).absoluteFilePath())
+        return std::nullopt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray held = file.read(NamedFileSizeLimit + 1);
+        file.close();
+        if (held == copy->newBytes || held == copy->oldBytes) {
+            QFile::remove(copyPath);
+            return std::nullopt;
+        }
+    }
+    try {
+        if (!writeFileInPlace(path, copy->newBytes, true))
+            return std::nullopt;
+    } catch (const FileError& failure) {
+        return QStringLiteral("%1 was cut off while it was saved, and the settings it was being "
+                              "saved with could not be put back: %2 They are kept in \"%3\".")
+            .arg(path, failure.reason, QDir::toNativeSeparators(copyPath));
+    }
+    QFile::remove(copyPath);
+    return QStringLiteral("%1 was cut off while it was saved: the settings it was being saved "
+                          "with were put back.")
+        .arg(path);
+}
+
+QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const QString& model,
+                             const QString& shown) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo target(path);
+    for (int attempt = 0;; ++attempt) {
+        QString tag;
+        for (int i = 0; i < 6; ++i)
+            tag += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
+        const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                  QLatin1Char('.') + tag + TemporarySuffix;
+        if (writeNewFile(temporary, bytes, model, shown))
+            return temporary;
+        if (attempt == 100)
+            throw FileError(FileError::Step::Create, shown, FileError::systemReason(EEXIST));
+    }
+}
+
 void saveFileBytes(const QString& path, const QByteArray& bytes, InPlaceTail tail) {
     const FileSizeLimitAsError limitAsError;
-    const QFileInfo existing(path);
+    const QString target = savedFilePath(path);
+    const QFileInfo existing(target);
+    if (existing.isDir())
+        throw FileError(FileError::Step::Create, path, QStringLiteral("It is a folder"));
     // Said here, in the system's words: the temporary file's own refusal
     // would name the path a second time.
     if (existing.isFile())
-        if (const int error = writeAccessError(path); error != 0)
+        if (const int error = writeAccessError(target); error != 0)
             throw FileError(FileError::Step::Create, path, FileError::systemReason(error));
-    QSaveFile file(path);
-    const auto fail = [&] { return FileError(FileError::Step::Create, path, file.errorString()); };
-    // Unbuffered, so a short write (full disk, size limit) shows in write()'s
-    // result; a buffered write would only fail silently at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // The new bytes go to a temporary file beside the old one, reach the
+    // disk, and then take its name in one rename; the folder is synced
+    // after it, so that a save that has returned survives a power cut.
+    QString temporary;
+    try {
+        temporary =
+            writeTemporaryBeside(target, bytes, existing.isFile() ? target : QString(), path);
+    } catch (const FileError& failure) {
         // A folder the user may not write, holding a file the user may (one
         // handed out by an administrator), leaves no room for a temporary
         // file: the file is then written over in place. Only a refused
         // temporary file leads there, never a full disk.
-        if (existing.isFile() && !QFileInfo(existing.absolutePath()).isWritable() &&
-            writeFileInPlace(path, bytes, tail == InPlaceTail::Blanks))
+        if (failure.step == FileError::Step::Create && existing.isFile() &&
+            !QFileInfo(existing.absolutePath()).isWritable() && rewriteInPlace(target, bytes, tail))
             return;
-        throw fail();
+        throw;
     }
-    if (existing.isFile())
-        keepOwnerAndMode(file.handle(), path);
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        // A short write leaves the device without an error of its own: name the system's.
-        const QString reason = errno != 0 ? FileError::systemReason(errno) : file.errorString();
-        throw FileError(FileError::Step::Write, path, reason);
+    try {
+        renameOver(temporary, target, path);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
     }
-    if (!file.commit())
-        throw fail();
+    syncFolder(existing.absolutePath(), path);
 }
 
 void removeStaleTemporaryFiles(const QString& path) {
     const QFileInfo settings(path);
-    const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(settings.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QRegularExpression temporaryName(
+        QRegularExpression::anchoredPattern(temporaryNamePattern(settings.fileName())));
     QDirIterator entries(settings.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();

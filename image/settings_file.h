@@ -91,11 +91,14 @@ enum class InPlaceTail {
            // cut, so that a profile stays whole text at every moment
 };
 
-// Replaces the file at path with exactly these bytes. They go to a temporary
-// file in the same folder first, so a failed write keeps the old file whole;
-// the new file keeps the old one's owner, group and mode wherever the system
-// allows. Where the folder refuses new files but the existing file may be
-// written, the file is written over in place instead (on Unix), never
+// Replaces the file at path with exactly these bytes. They go to a
+// temporary file in the same folder first and reach the disk, then the
+// temporary file takes the file's name in one rename and the folder is
+// synced: a failed write keeps the old file whole, and once this returns a
+// power cut brings back nothing older. A link is followed to the file it
+// names. The new file keeps the old one's owner, group and mode wherever the
+// system allows. Where the folder refuses new files but the existing file may
+// be written, the file is written over in place instead (on Unix), never
 // emptied on the way: a failure leaves its first bytes old or new. A
 // file-size limit makes the save fail instead of ending the program. Throws
 // FileError: "Cannot create file" or "Cannot write file", with the system's
@@ -103,11 +106,33 @@ enum class InPlaceTail {
 void saveFileBytes(const QString& path, const QByteArray& bytes,
                    InPlaceTail tail = InPlaceTail::Cut);
 
-// Removes what a save ended between the naming and the renaming of its
-// temporary file leaves beside the file at path: files named like
-// "Veskal.Dat.AbCdEf" (the name, a dot, six letters), owned by the user.
-// Nothing else, and never the file itself; what cannot be removed stays.
+// Writes bytes, flushed to the disk, to a new temporary file beside the file
+// at path, named as only this program names its temporary files (hidden, with
+// its own ending), and returns its path. model, when not empty, is the file
+// whose owner and mode it takes. Throws FileError naming shown.
+QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const QString& model,
+                             const QString& shown);
+
+// Removes what a save cut off between the making and the renaming of its
+// temporary file leaves beside the file at path: the program's own
+// temporary files of that name (writeTemporaryBeside), owned by the user,
+// and nothing else: never the file itself, nor a copy a person made under
+// another name (".backup", ".orig"...). What cannot be removed stays.
 void removeStaleTemporaryFiles(const QString& path);
+
+// The user's own data folder for the program, where the rescue copy of a
+// failed save and the copy kept by a rewrite in place go
+// (~/.local/share/Veskal on Linux, %LOCALAPPDATA%\\Veskal on Windows); empty
+// when the system names none.
+QString userDataFolder();
+
+// Finishes what a profile's rewrite in place that was cut off (a power cut,
+// a kill) left: when the copy it kept is there and the file holds neither
+// its old bytes nor its new ones, the new ones are written back. Returns
+// the one line that says so (or that they could not be), nothing when there
+// was nothing to do. Called by whoever holds the file's lock, before the
+// file is read.
+std::optional<QString> finishInterruptedRewrite(const QString& path);
 
 // Older entry points, kept while callers move to the document reader and
 // writer above.

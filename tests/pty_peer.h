@@ -60,6 +60,14 @@ public:
         return got;
     }
 
+    // Bytes from the far end in one write: what a person types on a
+    // terminal that is this device, all at once as a quick double press or
+    // a paste gives it. Returns whether all of them were taken.
+    bool write(const QByteArray& bytes) {
+        return ::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
     // Everything that arrives within the given time.
     QByteArray readAll(int quietMs = 100) { return read(1 << 20, quietMs); }
 

@@ -497,15 +497,23 @@ private slots:
         QCOMPARE(frames.mid(98, 4), QByteArray::fromHex("21123457"));
 
         // A second round to a device that is not there: appended, no second
-        // header, the failure in the log and in the status.
-        const Run failed = run({"send", "vessels/a.json", "boat.json", "--port", "/nonexistent/tty",
+        // header, the failure in the log and in the status; it ends with
+        // the one command that sends both again.
+        const Run failed = run({"send", "vessels/a.json", "boat.dat", "--port", "/nonexistent/tty",
                                 "-y", "--log", "record.csv"});
         QCOMPARE(failed.status, 1);
-        QVERIFY(failed.output.endsWith("0 of 2 radios sent, 2 failed\n"));
+        QVERIFY2(failed.output.endsWith("To send them: veskal-cli send vessels/a.json boat.dat "
+                                        "--port /nonexistent/tty --log record.csv --yes\n"),
+                 failed.output.constData());
+        QVERIFY(failed.output.startsWith("0 of 2 radios sent, 2 failed\nNot sent:\n"
+                                         "  vessels/a.json (MMSI 211234560): failed: "));
         QCOMPARE(failed.error.count(QLatin1Char('\n')), 2);
         const QStringList lines = QString::fromUtf8(fileBytes(path(QStringLiteral("record.csv"))))
                                       .split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1 + 5 + 1);
+        // A byte-order mark first, for a spreadsheet on Windows to read
+        // the names as UTF-8.
+        QVERIFY(fileBytes(path(QStringLiteral("record.csv"))).startsWith("\xef\xbb\xbftime,"));
         QCOMPARE(lines[0],
                  QStringLiteral("time,file,name,mmsi,atis-mmsi,device,frame-sha256,outcome"));
         const QStringList first = lines[1].split(QLatin1Char(','));
@@ -521,7 +529,7 @@ private slots:
         QVERIFY(lines[4].contains(QStringLiteral(",/nonexistent/tty,")));
         QVERIFY(lines[4].contains(QStringLiteral(",failed: ")) ||
                 lines[4].contains(QStringLiteral(",\"failed: ")));
-        QCOMPARE(lines[5].section(QLatin1Char(','), 1, 2), QStringLiteral("boat.json,boat"));
+        QCOMPARE(lines[5].section(QLatin1Char(','), 1, 2), QStringLiteral("boat.dat,boat"));
     }
 
     // What only a real process meets: standard output on a full disk or

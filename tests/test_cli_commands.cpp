@@ -17,13 +17,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 struct Result {
@@ -300,7 +303,11 @@ private slots:
         const auto before = contents();
         const SettingsLock window(held);
         QVERIFY(!window.heldElsewhere());
+        QElapsedTimer clock;
+        clock.start();
         const Result got = run(arguments);
+        // A window's lock is refused at once, never waited for.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         if (writes) {
             QCOMPARE(got.error, QStringLiteral("veskal-cli: %1 is open in a Veskal window: close "
                                                "it first\n")
@@ -314,6 +321,36 @@ private slots:
             QCOMPARE(got.status, arguments.first() == QLatin1String("diff") ? 1 : 0);
             QVERIFY(!got.output.isEmpty());
         }
+    }
+
+    // Another command's lock is waited for: one let go within the wait
+    // lets the write through; one held past it gives the command's reason,
+    // not a window's.
+    void anotherCommandIsWaitedFor() {
+        auto other = std::make_unique<SettingsLock>(path(QStringLiteral("boat.json")),
+                                                    SettingsLock::defaultFolder(),
+                                                    SettingsLock::Holder::Command);
+        QVERIFY(!other->heldElsewhere());
+        const auto before = contents();
+        QElapsedTimer clock;
+        clock.start();
+        const Result refused = run({"set", "boat.json", "band=UK"});
+        QCOMPARE(refused.error, QStringLiteral("veskal-cli: boat.json is being changed by another "
+                                               "veskal-cli: try again once it has ended\n"));
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 5000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(contents() == before);
+
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.reset();
+        });
+        const Result waited = run({"set", "boat.json", "band=UK"});
+        letGo.join();
+        QCOMPARE(waited.error, QString());
+        QCOMPARE(waited.status, 0);
+        QVERIFY(fileBytes(path(QStringLiteral("boat.json"))).contains("\"UK\""));
     }
 
     // new writes the same settings in either form; a profile of them
@@ -331,14 +368,29 @@ private slots:
                  fileBytes(path(QStringLiteral("a.dat"))));
     }
 
-    // A write first removes what a killed earlier write of the same file
-    // left beside it, and nothing else.
-    void writesRemoveStaleTemporaryFiles() {
-        writeFile(QStringLiteral("boat.json.AbCdEf"), "{ half");
-        writeFile(QStringLiteral("boat.json.notes"), "kept");
-        QCOMPARE(run({"set", "boat.json", "band=UK"}).status, 0);
-        QVERIFY(!QFile::exists(path(QStringLiteral("boat.json.AbCdEf"))));
-        QVERIFY(QFile::exists(path(QStringLiteral("boat.json.notes"))));
+    // Every writing command first removes what a killed earlier write of
+    // its file left beside it (the program's own hidden temporary file),
+    // and never a copy a person made under a name of their own.
+    void writesRemoveOnlyTheirOwnTemporaryFiles() {
+        const QStringList copies{"boat.json.backup", "boat.json.before", "boat.json.orig",
+                                 "boat.json.AbCdEf", "a.json.backup",    "fleet/aurora.json.orig"};
+        for (const QString& name : copies)
+            writeFile(name, "a copy of the user's");
+        writeFile(QStringLiteral(".boat.json.AbC12f.veskal-saving"), "{ half");
+        writeFile(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"), "{ half");
+        writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\n");
+        // fleet last, on the defaults: a base that holds an identity is refused.
+        const QList<QStringList> commands{{"set", "boat.json", "band=UK"},
+                                          {"export", "boat.dat", "-o", "boat.json"},
+                                          {"import", "boat.json", "-o", "a.json"},
+                                          {"new", "--force", "boat.json"},
+                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"}};
+        for (const QStringList& command : commands)
+            QVERIFY2(run(command).status == 0, qPrintable(command.join(' ')));
+        for (const QString& name : copies)
+            QVERIFY2(fileBytes(path(name)) == "a copy of the user's", qPrintable(name));
+        QVERIFY(!QFile::exists(path(QStringLiteral(".boat.json.AbC12f.veskal-saving"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"))));
     }
 
     // --dry-run prints the frame that goes on the line: 98 bytes, 16 a

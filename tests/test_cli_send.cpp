@@ -53,22 +53,38 @@ private slots:
     void askedBeforeEachRadio_data() {
         QTest::addColumn<QByteArray>("answers");
         QTest::addColumn<QList<int>>("sent"); // MMSIs' last-but-one digit, in order
-        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("summary"); // and what was not sent; %1 the device
         QTest::addColumn<QStringList>("outcomes");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("asked");
         QTest::newRow("Enter each time")
-            << QByteArray("\n\n\n") << QList<int>{6, 7, 8} << "3 of 3 radios sent"
+            << QByteArray("\n\n\n") << QList<int>{6, 7, 8} << "3 of 3 radios sent\n"
             << QStringList{"sent", "sent", "sent"} << 0 << 3;
         QTest::newRow("one skipped")
-            << QByteArray("\ns\n\n") << QList<int>{6, 8} << "2 of 3 radios sent, 1 skipped"
+            << QByteArray("\ns\n\n") << QList<int>{6, 8}
+            << "2 of 3 radios sent, 1 skipped\n"
+               "Not sent:\n"
+               "  fleet/2.json (MMSI 211234570): skipped\n"
+               "To send them: veskal-cli send fleet/2.json --port %1 --log log.csv\n"
             << QStringList{"sent", "skipped", "sent"} << 1 << 3;
         QTest::newRow("stopped after the first")
-            << QByteArray("\nQ\n") << QList<int>{6} << "1 of 3 radios sent, 2 not sent after q"
-            << QStringList{"sent"} << 1 << 2;
+            << QByteArray("\nQ\n") << QList<int>{6}
+            << "1 of 3 radios sent, 2 not sent after q\n"
+               "Not sent:\n"
+               "  fleet/2.json (MMSI 211234570): not sent\n"
+               "  fleet/3.json (MMSI 211234580): not sent\n"
+               "To send them: veskal-cli send fleet/2.json fleet/3.json --port %1 --log log.csv\n"
+            << QStringList{"sent", "not sent", "not sent"} << 1 << 2;
         QTest::newRow("input ends")
-            << QByteArray("") << QList<int>{} << "0 of 3 radios sent, 3 not sent after q"
-            << QStringList{} << 1 << 1;
+            << QByteArray("") << QList<int>{}
+            << "0 of 3 radios sent, 3 not sent after q\n"
+               "Not sent:\n"
+               "  fleet/1.json (MMSI 211234560): not sent\n"
+               "  fleet/2.json (MMSI 211234570): not sent\n"
+               "  fleet/3.json (MMSI 211234580): not sent\n"
+               "To send them: veskal-cli send fleet/1.json fleet/2.json fleet/3.json --port %1 "
+               "--log log.csv\n"
+            << QStringList{"not sent", "not sent", "not sent"} << 1 << 1;
     }
     void askedBeforeEachRadio() {
         QFETCH(QByteArray, answers);
@@ -98,7 +114,7 @@ private slots:
                     .arg(QStringLiteral("2112345") + QString::number(sent[i]) + QLatin1Char('0'))
                     .arg(radio.devicePath());
         }
-        QCOMPARE(QString::fromUtf8(console.output), printed + summary + QLatin1Char('\n'));
+        QCOMPARE(QString::fromUtf8(console.output), printed + summary.arg(radio.devicePath()));
 
         // The question names the vessel (the file's own name when the
         // profile has none) and its MMSI, once before each radio asked.
@@ -136,7 +152,8 @@ private slots:
         QCOMPARE(radio.readAll(), QByteArray());
     }
 
-    // One radio is sent at once, without a question.
+    // One radio is sent at once, without a question; an MMSI no ship's
+    // radio should carry is sent all the same, with a warning.
     void oneRadioIsNotAsked() {
         PtyPeer radio;
         cli::MemoryConsole console;
@@ -144,6 +161,12 @@ private slots:
         QCOMPARE(cli::run({"send", "fleet/2.json", "--port", radio.devicePath()}, console), 0);
         QCOMPARE(radio.read(98).size(), 98);
         QCOMPARE(console.error, QByteArray());
+        writeProfileFile(QStringLiteral("coast.json"), QString(), QStringLiteral("002111234"));
+        QCOMPARE(cli::run({"send", "coast.json", "--port", radio.devicePath()}, console), 0);
+        QCOMPARE(radio.read(98).size(), 98);
+        QVERIFY2(console.error.startsWith("veskal-cli: warning: coast.json: "),
+                 console.error.constData());
+        QCOMPARE(console.error.count('\n'), 1);
     }
 };
 

@@ -23,15 +23,24 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = settingsPath(dir.path() + QLatin1Char('/'));
-        const QStringList stale{"Veskal.Dat.KsHkLc", "Veskal.Dat.yEIrfj"};
-        const QStringList kept{"Veskal.Dat",        "Veskal.Dat.KsHkL",  "Veskal.Dat.KsHkLcc",
-                               "Veskal.Dat.KsHk1c", "Veskal.Dat-KsHkLc", "Veskal.Dat.KsHkLc.bak",
-                               "Other.Dat.KsHkLc"};
+        const QStringList stale{".Veskal.Dat.KsHkLc.veskal-saving",
+                                ".Veskal.Dat.y3Irf9.veskal-saving"};
+        // Copies a person keeps, named as people name them, and names that
+        // only look like the program's.
+        const QStringList kept{"Veskal.Dat",
+                               "Veskal.Dat.backup",
+                               "Veskal.Dat.before",
+                               "Veskal.Dat.KsHkLc",
+                               "Veskal.Dat.orig",
+                               ".Veskal.Dat.KsHkL.veskal-saving",
+                               ".Veskal.Dat.KsHkLc.veskal-saving.bak",
+                               "Veskal.Dat.KsHkLc.veskal-saving",
+                               ".Other.Dat.KsHkLc.veskal-saving"};
         for (const QString& name : stale + kept) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QString folder = "Veskal.Dat.DirAbc";
+        const QString folder = ".Veskal.Dat.DirAbc.veskal-saving";
         QVERIFY(QDir(dir.path()).mkdir(folder));
 
         removeStaleTemporaryFiles(path);

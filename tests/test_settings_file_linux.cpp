@@ -7,6 +7,7 @@
 #include "save_as_user.h"
 #include "settings_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -95,7 +96,9 @@ private slots:
     // A save written in place is killed at each of its steps in turn. An
     // image keeps either its old content or the new bytes at its start,
     // never empty or mixed; a profile that becomes shorter is at every
-    // moment the old profile or the new one, followed by blanks at most.
+    // moment the old profile or the new one, followed by blanks at most,
+    // and the next start (finishInterruptedRewrite) leaves it the old one
+    // or exactly the new one, with no copy left in the data folder.
     void killedInPlaceSaveKeepsOldOrNewBytes_data() {
         QTest::addColumn<QByteArray>("old");
         QTest::addColumn<int>("form");
@@ -116,6 +119,15 @@ private slots:
             dir.filePath(form == int(SettingsForm::Image) ? "Veskal.Dat" : "boat.json");
         const SettingsDocument document{newImage(), static_cast<SettingsForm>(form), {}};
         const QByteArray wanted = settingsBytes(document);
+        // The user's data folder, where the profile's copy goes meanwhile.
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        setOwnerAndMode(data.path(), user, 0700);
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        const auto dataFolderFiles = [&] {
+            return QDir(data.filePath("Veskal")).entryList(QDir::Files | QDir::Hidden);
+        };
 
         int killed = 0;
         for (int at = 0;; ++at) {
@@ -131,6 +143,7 @@ private slots:
             const QByteArray now = fileBytes(path);
             if (outcome == KilledSave::Finished) {
                 QCOMPARE(now, wanted);
+                QCOMPARE(dataFolderFiles(), QStringList());
                 break;
             }
             ++killed;
@@ -146,8 +159,17 @@ private slots:
                          qPrintable(state));
                 const auto read = readSettingsDocument(path, ContentRule::NamedFile);
                 QVERIFY2(read && read->form == SettingsForm::Profile, qPrintable(state));
+                const std::optional<QString> restored = finishInterruptedRewrite(path);
+                const QByteArray after = fileBytes(path);
+                QVERIFY2(after == old || after == wanted, qPrintable(state));
+                QCOMPARE(restored.has_value(), now != old && now != wanted);
+                QCOMPARE(dataFolderFiles(), QStringList());
             }
         }
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
         // The write, the cut or flush, and the close were each reached.
         QVERIFY2(killed >= 3, qPrintable(QString::number(killed)));
     }

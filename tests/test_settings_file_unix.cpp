@@ -142,11 +142,12 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = settingsPath(dir.path() + QLatin1Char('/'));
         writeFileBytes(dir.filePath("Other.Dat.KsHkLc"), "x");
-        writeFileBytes(dir.filePath("Veskal.Dat.KsHkLc"), "x");
-        QStringList kept{"Other.Dat.KsHkLc", "Veskal.Dat.LnkAbc"};
-        QVERIFY(QFile::link(dir.filePath("Other.Dat.KsHkLc"), dir.filePath("Veskal.Dat.LnkAbc")));
+        writeFileBytes(dir.filePath(".Veskal.Dat.KsHkLc.veskal-saving"), "x");
+        QStringList kept{"Other.Dat.KsHkLc", ".Veskal.Dat.LnkAbc.veskal-saving"};
+        QVERIFY(QFile::link(dir.filePath("Other.Dat.KsHkLc"),
+                            dir.filePath(".Veskal.Dat.LnkAbc.veskal-saving")));
         if (geteuid() == 0) {
-            kept << "Veskal.Dat.NobOdy";
+            kept << ".Veskal.Dat.NobOdy.veskal-saving";
             writeFileBytes(dir.filePath(kept.last()), "x");
             setOwnerAndMode(dir.filePath(kept.last()), {NobodyId, NobodyId}, 0644);
         }

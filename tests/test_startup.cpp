@@ -101,15 +101,29 @@ private slots:
 
     // A save killed just before it renamed its temporary file left one
     // behind; the next start removes it and loads the settings file itself.
-    void startRemovesAKilledSavesTemporaryFile() {
+    // Copies the user keeps beside the file stay through the start and the
+    // close, whatever they are called.
+    void startRemovesAKilledSavesTemporaryFileOnly() {
         ExeFolder folder;
         const QByteArray file = QByteArray::fromHex("12345678901234567890");
         writeFileBytes(folder.datPath(), file);
-        writeFileBytes(folder.datPath() + QStringLiteral(".QwErTy"), QByteArray(97, 0x44));
+        writeFileBytes(folder.dir.filePath(QStringLiteral(".Veskal.Dat.Qw3rTy.veskal-saving")),
+                       QByteArray(97, 0x44));
+        const QStringList copies{"Veskal.Dat.QwErTy", "Veskal.Dat.backup", "Veskal.Dat.before",
+                                 "Veskal.Dat.orig"};
+        for (const QString& copy : copies)
+            writeFileBytes(folder.dir.filePath(copy), "a copy of the user's");
         auto form = startWindow(folder);
         QCOMPARE(imageBytes().left(10), file);
-        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"Veskal.Dat"});
+        QStringList expected = copies + QStringList{"Veskal.Dat"};
+        expected.sort();
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expected);
+        QVERIFY(form->close());
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expected);
+        for (const QString& copy : copies)
+            QCOMPARE(fileBytes(folder.dir.filePath(copy)), QByteArray("a copy of the user's"));
     }
 
     void settingsFileIsBesideTheExecutableNotInTheWorkingDirectory() {
