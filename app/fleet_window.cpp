@@ -2,6 +2,7 @@
 #include "fleet_window.h"
 
 #include "bundled_fonts.h"
+#include "csv_text.h"
 #include "dialogs.h"
 #include "fleet_table_model.h"
 #include "port_choice.h"
@@ -44,30 +45,25 @@ const QString Title = QStringLiteral("Veskal Fleet");
 
 // The last line of the record for each file: when, in local time, and the
 // outcome.
-QHash<QString, QString> lastSendsOf(const QByteArray& record, const QString& name) {
+QHash<QString, QString> lastSendsOf(const QByteArray& record) {
     QHash<QString, QString> last;
-    Sheet rows;
-    try {
-        rows = parseSheet(record, name);
-    } catch (const SheetError&) {
-        return last; // a record cut off in its last line still shows in its pane
-    }
-    if (rows.rows.empty())
+    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(record));
+    if (rows.empty())
         return last;
-    const QStringList header = rows.rows.front().cells;
+    const QStringList& header = rows.front();
     const qsizetype time = header.indexOf(QStringLiteral("time"));
     const qsizetype file = header.indexOf(QStringLiteral("file"));
     const qsizetype outcome = header.indexOf(QStringLiteral("outcome"));
     if (time < 0 || file < 0 || outcome < 0)
         return last;
-    for (std::size_t r = 1; r < rows.rows.size(); ++r) {
-        const QStringList& cells = rows.rows[r].cells;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const QStringList& cells = rows[r];
         const QDateTime at = QDateTime::fromString(cells.value(time), Qt::ISODate);
-        last.insert(cells.value(file), QStringLiteral("%1 %2").arg(
-                                           at.isValid() ? at.toLocalTime().toString(
-                                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                                        : cells.value(time),
-                                           cells.value(outcome)));
+        const QString when = at.isValid()
+                                 ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : cells.value(time);
+        last.insert(csvCellText(cells.value(file)),
+                    QStringLiteral("%1 %2").arg(when, csvCellText(cells.value(outcome))));
     }
     return last;
 }
@@ -403,7 +399,7 @@ void FleetWindow::showRecord() {
                 .arg(QDir::toNativeSeparators(record.fileName()), record.errorString())
                 .toStdString());
     const QByteArray bytes = record.readAll();
-    Vessels->setLastSends(lastSendsOf(bytes, record.fileName()));
+    Vessels->setLastSends(lastSendsOf(bytes));
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

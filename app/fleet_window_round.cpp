@@ -68,7 +68,7 @@ bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>&
                             .arg(vessel.name));
             return false;
         }
-    return runHandler([&] {
+    const bool read = runHandler([&] {
         for (const FleetVessel& vessel : Vessels->plan().vessels) {
             const std::optional<SettingsDocument> document =
                 readSettingsDocument(vessel.path, ContentRule::NamedFile);
@@ -80,6 +80,18 @@ bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>&
             rows.push_back(vessel.row - 1);
         }
     });
+    if (!read)
+        return false;
+    // A round that could put one identity into two radios, or none into
+    // one, does not start.
+    if (const QStringList refusals = roundRefusals(radios); !refusals.isEmpty()) {
+        showErrorBox(QStringLiteral("The round does not start: %1")
+                         .arg(refusals.join(QStringLiteral("; "))));
+        return false;
+    }
+    if (const QStringList warnings = roundWarnings(radios); !warnings.isEmpty())
+        showStatus(warnings.join(QLatin1Char('\n')));
+    return true;
 }
 
 bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> rows,
