@@ -266,6 +266,7 @@ void FleetWindow::connectHandlers() {
     // A key held down repeats: only its first press may answer a prompt.
     for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
         b->installEventFilter(this);
+    VesselTable->installEventFilter(this);
 }
 
 void FleetWindow::restoreSettings() {
@@ -419,10 +420,23 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->isAutoRepeat())
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == VesselTable) {
+        // Delete empties the cell, as in a spreadsheet.
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete &&
+            key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = VesselTable->currentIndex();
+            if (current.isValid() && (Vessels->flags(current) & Qt::ItemIsEditable))
+                Vessels->setData(current, QString());
             return true;
+        }
+        return QWidget::eventFilter(watched, event);
     }
+    // The round's answers: a key held down repeats, and only its first
+    // press may answer a prompt.
+    if (key->isAutoRepeat())
+        return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -219,6 +219,11 @@ private slots:
 
         typeIntoCell(*window, 1, mmsi, "244123457");
         typeIntoCell(*window, 0, model.columnOfKey("channel.20"), "157025");
+        // Delete empties a cell: aurora's notes go, and come back typed.
+        window->VesselTable->setCurrentIndex(model.index(0, model.columnOfKey("notes")));
+        QTest::keyClick(window->VesselTable, Qt::Key_Delete);
+        QCOMPARE(model.index(0, model.columnOfKey("notes")).data().toString(), QString());
+        typeIntoCell(*window, 0, model.columnOfKey("notes"), "Skipper; Ann");
         QVERIFY(model.isModified());
         QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(!model.isModified());
