@@ -29,7 +29,7 @@
 #       The folder goes on the user's PATH after what was there, so that a
 #       new command prompt runs veskal-cli, and comes off it at uninstall,
 #       every other element kept; /NOPATH leaves the PATH alone.
-#   wine_run.sh fleet <windows-build> <Veskal.exe> <veskal-cli> <screenshot-dir>
+#   wine_run.sh fleet <windows-build> <Veskal.exe> <veskal-cli> <pty_radio> <screenshot-dir>
 #       Veskal.exe --fleet on a fleet folder that the Linux veskal-cli made:
 #       the round sends its one vessel on COM7, mapped to a pseudo-terminal,
 #       the frame veskal-cli send --dry-run prints for its profile, and the
@@ -270,8 +270,8 @@ run_send() {
 # ---------------------------------------------------------------- the fleet window
 
 run_fleet() {
-    local veskal=$1 cli=$2
-    shots=$3
+    local veskal=$1 cli=$2 pty_radio=$3
+    shots=$4
     [ -f "$veskal" ] || fail "$veskal was not built"
     start_display
     make_prefix
