@@ -205,28 +205,33 @@ void FleetWindow::createControls(PortLister listPorts) {
     layout->addWidget(splitter_, 1);
     layout->addWidget(FleetStatus);
 
-    nameControl(VesselTable, "VesselTable", QStringLiteral("The vessels of the sheet"));
-    nameControl(OpenFleet, "OpenFleet", QStringLiteral("Opens a fleet folder"));
-    nameControl(SaveFleet, "SaveFleet",
-                QStringLiteral("Saves the sheet and makes the vessels' profiles"));
-    nameControl(ImportSheet, "ImportSheet", QStringLiteral("Reads the vessels from a CSV sheet"));
-    nameControl(EditBase, "EditBase",
-                QStringLiteral("Opens the base every vessel starts from in the settings window"));
-    nameControl(AddVessel, "AddVessel", QStringLiteral("Adds a vessel at the end of the sheet"));
-    nameControl(DeleteVessel, "DeleteVessel",
-                QStringLiteral("Deletes the vessel of the current row"));
-    nameControl(AddColumn, "AddColumn", QStringLiteral("Adds a column for a key of the profile"));
-    nameControl(Port, "PortChoice", QStringLiteral("The serial port the radios are sent on"));
-    nameControl(StartRound, "StartRound", QStringLiteral("Starts sending the vessels in order"));
-    nameControl(RoundPrompt, "RoundPrompt", QStringLiteral("What to do next in the round"));
-    nameControl(SendRadio, "SendRadio", QStringLiteral("Sends to the radio connected now"));
-    nameControl(SkipRadio, "SkipRadio",
-                QStringLiteral("Goes on to the next vessel without sending"));
-    nameControl(StopRound, "StopRound", QStringLiteral("Ends the round"));
-    nameControl(RetryRadio, "RetryRadio", QStringLiteral("Sends again to the radio that failed"));
-    nameControl(RoundSummary, "RoundSummary", QStringLiteral("How the round went"));
-    nameControl(RecordView, "RecordView", QStringLiteral("The record of the send rounds"));
-    nameControl(FleetStatus, "FleetStatus", QStringLiteral("What the last step said"));
+    // Each control's name, for tests and screen readers, and what it does.
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    } names[] = {
+        {VesselTable, "VesselTable", "The vessels of the sheet"},
+        {OpenFleet, "OpenFleet", "Opens a fleet folder"},
+        {SaveFleet, "SaveFleet", "Saves the sheet and makes the vessels' profiles"},
+        {ImportSheet, "ImportSheet", "Reads the vessels from a CSV sheet"},
+        {EditBase, "EditBase", "Opens the base every vessel starts from in the settings window"},
+        {AddVessel, "AddVessel", "Adds a vessel at the end of the sheet"},
+        {DeleteVessel, "DeleteVessel", "Deletes the vessel of the current row"},
+        {AddColumn, "AddColumn", "Adds a column for a key of the profile"},
+        {Port, "PortChoice", "The serial port the radios are sent on"},
+        {StartRound, "StartRound", "Starts sending the vessels in order"},
+        {RoundPrompt, "RoundPrompt", "What to do next in the round"},
+        {SendRadio, "SendRadio", "Sends to the radio connected now"},
+        {SkipRadio, "SkipRadio", "Goes on to the next vessel without sending"},
+        {StopRound, "StopRound", "Ends the round"},
+        {RetryRadio, "RetryRadio", "Sends again to the radio that failed"},
+        {RoundSummary, "RoundSummary", "How the round went"},
+        {RecordView, "RecordView", "The record of the send rounds"},
+        {FleetStatus, "FleetStatus", "What the last step said"},
+    };
+    for (const auto& [control, name, description] : names)
+        nameControl(control, name, QLatin1String(description));
 
     const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
                                 DeleteVessel, AddColumn, VesselTable, Port,       StartRound,

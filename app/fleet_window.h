@@ -127,6 +127,7 @@ private:
     void stopRoundClick();
     void retryRadioClick();
     bool answerTaken();
+    void sendCurrent(const QString& doing);
     // Shows what the round asks now, or its end.
     void showRoundStep();
     void endRound();
@@ -139,8 +140,6 @@ private:
     std::unique_ptr<SendRecord> record_;
     std::unique_ptr<SendRound> round_;
     std::vector<int> roundRows_;
-    // When each radio of the round got its outcome.
-    std::vector<QDateTime> roundTimes_;
     // Since the prompt shown now was put up.
     QElapsedTimer promptShown_;
     // Since the last round ended.

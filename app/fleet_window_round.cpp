@@ -109,7 +109,6 @@ bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> ro
             [device](const TConfigImage& image) { return sendToPort(image, device); },
             record_.get());
         roundRows_ = std::move(rows);
-        roundTimes_.assign(round_->radios().size(), QDateTime());
         RoundSummary->clear();
         showRoundStates();
         showRoundStep();
@@ -128,38 +127,30 @@ bool FleetWindow::answerTaken() {
     return true;
 }
 
-void FleetWindow::sendRadioClick() {
-    if (!answerTaken())
-        return;
-    const std::size_t index = round_->currentIndex();
-    RoundPrompt->setText(QStringLiteral("Sending to %1\u2026").arg(round_->current().vessel));
+// Sends the current radio (a retry after a failure is the same step),
+// saying so while the bytes go out.
+void FleetWindow::sendCurrent(const QString& doing) {
+    RoundPrompt->setText(doing.arg(round_->current().vessel));
     RoundPrompt->repaint();
     round_->send();
-    roundTimes_[index] = QDateTime::currentDateTime();
     showRoundStates();
     showRoundStep();
 }
 
+void FleetWindow::sendRadioClick() {
+    if (answerTaken())
+        sendCurrent(QStringLiteral("Sending to %1\u2026"));
+}
+
 void FleetWindow::retryRadioClick() {
-    if (!roundRunning() || !round_->currentFailed() || !answerTaken())
-        return;
-    const std::size_t index = round_->currentIndex();
-    RoundPrompt->setText(QStringLiteral("Sending to %1 again\u2026").arg(round_->current().vessel));
-    RoundPrompt->repaint();
-    round_->retry();
-    roundTimes_[index] = QDateTime::currentDateTime();
-    showRoundStates();
-    showRoundStep();
+    if (roundRunning() && round_->currentFailed() && answerTaken())
+        sendCurrent(QStringLiteral("Sending to %1 again\u2026"));
 }
 
 void FleetWindow::skipRadioClick() {
     if (!answerTaken())
         return;
-    const std::size_t index = round_->currentIndex();
-    const bool failed = round_->currentFailed();
     round_->skip();
-    if (!failed)
-        roundTimes_[index] = QDateTime::currentDateTime();
     showRoundStates();
     showRoundStep();
 }
@@ -167,10 +158,7 @@ void FleetWindow::skipRadioClick() {
 void FleetWindow::stopRoundClick() {
     if (!roundRunning())
         return;
-    const std::size_t from = round_->currentIndex() + (round_->currentFailed() ? 1 : 0);
     round_->stop();
-    for (std::size_t i = from; i < roundTimes_.size(); ++i)
-        roundTimes_[i] = QDateTime::currentDateTime();
     showRoundStates();
     showRoundStep();
 }
