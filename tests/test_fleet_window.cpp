@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -330,6 +331,21 @@ private slots:
         QCOMPARE(again->size(), QSize(901, 602));
     }
 
+    // The layout grows with the window: the table and the record take the room.
+    void layoutGrowsWithTheWindow() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        window->resize(800, 600);
+        QTest::qWait(20);
+        const QSize table = window->VesselTable->size(), record = window->RecordView->size();
+        window->resize(1200, 900);
+        QTest::qWait(20);
+        QVERIFY(window->VesselTable->width() > table.width() + 300);
+        QVERIFY(window->VesselTable->height() > table.height() + 100);
+        QVERIFY(window->RecordView->width() > record.width());
+        QVERIFY(window->RecordView->height() > record.height());
+    }
+
     // The one USB serial adapter is chosen already; with two, none is.
     void portChoice() {
         const SerialPortDescription onboard{"/dev/ttyS4", "", "", "", ""};
@@ -372,6 +388,13 @@ private slots:
         QCOMPARE(frame, window->round()->radios()[0].frame);
         QCOMPARE(window->round()->currentIndex(), std::size_t(1));
         QVERIFY(window->RoundPrompt->text().startsWith("Connect the radio of borealis"));
+        // Enter held down since aurora's: its repeats answer no prompt.
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                         true);
+        QApplication::sendEvent(window->SendRadio, &repeat);
+        QCOMPARE(radio.readAll(), QByteArray());
+        QCOMPARE(window->round()->currentIndex(), std::size_t(1));
 
         QTest::qWait(FleetWindow::SendDelayMs + 50);
         // A double click: two clicks in quick succession (QTest's own
