@@ -100,6 +100,33 @@ diff <(without_times "$work/cli.csv") <(without_times "$fleet/commissioning.csv"
 [ "$(wc -l <"$fleet/commissioning.csv")" -eq 4 ] ||
     fail "the record has not one line a radio: $(cat "$fleet/commissioning.csv")"
 
+# "Edit base…" opens the settings window on base.json; a channel changed
+# there and the window closed, the table reads the base again and Save makes
+# every vessel's profile with it.
+fleet_window=$main_window
+xdotool windowfocus --sync "$fleet_window"
+key alt+b
+find_main_window 20 '^base\.json .+ Veskal Radio$' ||
+    fail "the settings window on base.json did not appear: $(cat "$work/veskal.log")"
+xdotool windowfocus --sync "$main_window"
+click "$(freq_at 2)"
+key Home
+type_digits 156025
+key Tab
+key alt+c
+wait_until 10 no_window '^base\.json .+ Veskal Radio$' || fail "the settings window did not close"
+grep -qxF '    "channel.3": 156025,' "$fleet/base.json" || fail "the base was not saved: $(cat "$fleet/base.json")"
+main_window=$fleet_window
+xdotool windowfocus --sync "$main_window"
+sleep 0.5 # the table reads the base again
+key alt+s
+for vessel in aurora borealis calypso; do
+    wait_until 5 grep -qxF '    "channel.3": 156025,' "$fleet/vessels/$vessel.json" ||
+        fail "Save did not make $vessel's profile with the new base: $(cat "$fleet/vessels/$vessel.json")"
+done
+grep -qxF '    "channel.20": 156500,' "$fleet/vessels/borealis.json" ||
+    fail "borealis lost its own channel 20"
+
 # Ctrl+Q closes the window, which remembers the folder.
 xdotool windowfocus --sync "$main_window"
 key ctrl+q
