@@ -318,6 +318,7 @@ bool FleetTableModel::setData(const QModelIndex& index, const QVariant& value, i
     cells[columns_[c].sheetColumn] = text;
     modified_ = true;
     replan();
+    emit cellEdited(index);
     return true;
 }
 

@@ -98,6 +98,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+signals:
+    // A cell took a value typed into it.
+    void cellEdited(const QModelIndex& index);
+
 private:
     void makeColumns();
     // The sheet's cell of a table row and sheet column, "" past the row's end.

@@ -32,6 +32,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -272,6 +273,26 @@ void FleetWindow::connectHandlers() {
     for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
         b->installEventFilter(this);
     VesselTable->installEventFilter(this);
+    // What is wrong with a cell, where the typing was: beside the cell as
+    // soon as it is taken, and below the table while it is the current one.
+    connect(Vessels, &FleetTableModel::cellEdited, this, [this](const QModelIndex& index) {
+        if (const std::optional<QString> problem = Vessels->cellProblem(index))
+            QToolTip::showText(
+                VesselTable->viewport()->mapToGlobal(VesselTable->visualRect(index).bottomLeft()),
+                *problem, VesselTable);
+        showCellProblem(VesselTable->currentIndex());
+    });
+    connect(VesselTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { showCellProblem(current); });
+}
+
+void FleetWindow::showCellProblem(const QModelIndex& index) {
+    const std::optional<QString> problem = Vessels->cellProblem(index);
+    if (problem)
+        FleetStatus->setText(*problem);
+    else if (statusShowsCell_)
+        showStatus(QString());
+    statusShowsCell_ = problem.has_value();
 }
 
 void FleetWindow::restoreSettings() {

@@ -114,6 +114,8 @@ private:
     // nullopt when the user declined.
     std::optional<Sheet> readSheetAsking(const QString& path);
     void showStatus(const QString& text);
+    // The problem of the cell, when it has one, below the table.
+    void showCellProblem(const QModelIndex& index);
     void reloadBase();
     void startRoundClick();
     // The radios of a round over the fleet, in the order they are sent, and
@@ -146,4 +148,6 @@ private:
     QElapsedTimer roundEnded_;
     QSplitter* splitter_ = nullptr;
     QPointer<QProcess> baseWindow_;
+    // FleetStatus shows the current cell's problem.
+    bool statusShowsCell_ = false;
 };

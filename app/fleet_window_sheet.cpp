@@ -68,6 +68,7 @@ void FleetWindow::showStatus(const QString& text) {
         lines << text;
     lines << Vessels->fleetProblems();
     FleetStatus->setText(lines.join(QLatin1Char('\n')));
+    statusShowsCell_ = false;
 }
 
 bool FleetWindow::settleEdits() {

@@ -210,6 +210,7 @@ private slots:
         QVERIFY(problem);
         QVERIFY2(problem->contains("line 3"), qPrintable(*problem));
         QCOMPARE(model.index(1, mmsi).data(Qt::ToolTipRole).toString(), *problem);
+        QCOMPARE(window->FleetStatus->text(), *problem); // the cell is still the current one
         {
             BoxCatcher refused;
             QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
