@@ -44,6 +44,11 @@ QSettings fleetSettings() {
 
 const QString Title = QStringLiteral("Veskal Fleet");
 
+// A cell is typed into as in a spreadsheet.
+constexpr QAbstractItemView::EditTriggers TableEditTriggers = QAbstractItemView::DoubleClicked |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::AnyKeyPressed;
+
 // The last line of the record for each file: when, in local time, and the
 // outcome.
 QHash<QString, QString> lastSendsOf(const QByteArray& record) {
@@ -129,9 +134,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     Vessels = new FleetTableModel(this);
     VesselTable->setModel(Vessels);
     VesselTable->setSelectionBehavior(QAbstractItemView::SelectItems);
-    VesselTable->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                 QAbstractItemView::EditKeyPressed |
-                                 QAbstractItemView::AnyKeyPressed);
+    VesselTable->setEditTriggers(TableEditTriggers);
     VesselTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     VesselTable->horizontalHeader()->setStretchLastSection(true);
     VesselTable->setTabKeyNavigation(false); // Tab leaves the table; arrows move in it
@@ -324,17 +327,26 @@ void FleetWindow::updateTitle() {
                        : QFileInfo(fleet_.path).fileName() + QStringLiteral(" \u2014 ") + Title);
 }
 
+// While a round runs, the sheet and the folder stay as the round read them:
+// only the round's own buttons work.
 void FleetWindow::updateButtons() {
     const bool open = !fleet_.path.isEmpty();
+    const bool running = roundRunning();
     for (QWidget* control : {static_cast<QWidget*>(SaveFleet), static_cast<QWidget*>(ImportSheet),
                              static_cast<QWidget*>(AddVessel), static_cast<QWidget*>(DeleteVessel),
-                             static_cast<QWidget*>(AddColumn), static_cast<QWidget*>(StartRound)})
-        control->setEnabled(open);
-    EditBase->setEnabled(open && !baseWindow_);
+                             static_cast<QWidget*>(AddColumn), static_cast<QWidget*>(StartRound),
+                             static_cast<QWidget*>(Port)})
+        control->setEnabled(open && !running);
+    OpenFleet->setEnabled(!running);
+    EditBase->setEnabled(open && !running && !baseWindow_);
+    VesselTable->setEditTriggers(running ? QAbstractItemView::NoEditTriggers : TableEditTriggers);
+    if (running)
+        return;
     for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
         b->setEnabled(false);
-    RoundPrompt->setText(open ? QStringLiteral("Choose the port, then press Start round.")
-                              : QStringLiteral("Open a fleet folder to begin."));
+    if (!round_)
+        RoundPrompt->setText(open ? QStringLiteral("Choose the port, then press Start round.")
+                                  : QStringLiteral("Open a fleet folder to begin."));
 }
 
 bool FleetWindow::openFolder(const QString& path) {

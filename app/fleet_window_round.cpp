@@ -181,9 +181,8 @@ void FleetWindow::showRoundStep() {
     RetryRadio->setEnabled(failed);
     SkipRadio->setEnabled(true);
     StopRound->setEnabled(true);
-    StartRound->setEnabled(false);
-    Port->setEnabled(false);
     (failed ? RetryRadio : SendRadio)->setFocus();
+    updateButtons();
 }
 
 void FleetWindow::endRound() {
@@ -194,12 +193,9 @@ void FleetWindow::endRound() {
     // The focus goes to the table before the buttons it leaves are
     // disabled: never to Start round, where a second Enter meant for the
     // last prompt would start the next round.
-    StartRound->setEnabled(true);
-    Port->setEnabled(true);
     VesselTable->setFocus();
-    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
-        b->setEnabled(false);
     record_.reset();
+    updateButtons();
 }
 
 void FleetWindow::showRoundStates() {

@@ -380,6 +380,9 @@ private slots:
         QCOMPARE(window->RoundPrompt->text(),
                  QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
         QCOMPARE(QApplication::focusWidget(), window->SendRadio);
+        // The sheet stays as the round read it.
+        QVERIFY(!window->SaveFleet->isEnabled() && !window->AddVessel->isEnabled());
+        QCOMPARE(window->VesselTable->editTriggers(), QAbstractItemView::NoEditTriggers);
         QTest::keyClick(window->SendRadio, Qt::Key_Return); // before half a second
         QCOMPARE(radio.readAll(), QByteArray());
         QTest::qWait(FleetWindow::SendDelayMs + 50);
@@ -418,6 +421,7 @@ private slots:
         QCOMPARE(window->RoundSummary->text(),
                  QStringLiteral("1 of 3 radios sent, 1 skipped, 1 failed."));
         QVERIFY(!window->SendRadio->isEnabled());
+        QVERIFY(window->SaveFleet->isEnabled() && window->StartRound->isEnabled());
 
         const QString record =
             QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")));
