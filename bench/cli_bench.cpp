@@ -9,11 +9,15 @@
 //   close, end;
 // - send --dry-run, which opens no port, beside show;
 // - fleet of a 500-row sheet into an empty folder (500 profiles written),
-//   and again over its own output (all unchanged), against a goal of 1 s.
+//   and again over its own output (all unchanged), against a goal of 1 s;
+// - fleet of a 10,000-row sheet the same way, at a limit of 1,024 open
+//   files, against goals of 3 s and 64 MiB;
+// - what the folder's sync after the rename costs a save.
 //
 //   cli_bench <veskal-cli> <one_line> [rounds]   (rounds: 41)
 
 #include "config_image.h"
+#include "profile.h"
 #include "pty_peer.h"
 #include "settings_file.h"
 
@@ -28,6 +32,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -39,6 +44,9 @@ double median(std::vector<double> values) {
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
+
+// The peak memory of the last program runMs ran, in KiB.
+long lastPeakKb = 0;
 
 // Milliseconds from the start of the program until it has ended, its output
 // thrown away; -1 when it failed.
@@ -55,7 +63,9 @@ double runMs(const std::vector<std::string>& arguments) {
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    lastPeakKb = usage.ru_maxrss;
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -107,37 +117,67 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A sheet of 500 vessels, each with its identities, a channel and a
-    // note, as a spreadsheet writes it.
-    constexpr int Vessels = 500;
-    const QString sheetPath = folder.filePath(QStringLiteral("vessels.csv"));
-    {
+    // Sheets of 500 and of 10,000 vessels, each with its identities, a
+    // channel and a note, as a spreadsheet writes it.
+    const auto writeSheet = [&](int vessels) {
+        const QString sheetPath = folder.filePath(QStringLiteral("vessels-%1.csv").arg(vessels));
         QFile sheet(sheetPath);
         if (!sheet.open(QIODevice::WriteOnly))
-            return 1;
+            return std::string();
         QByteArray text = "\xef\xbb\xbfname,mmsi,atis-mmsi,channel.7,notes\r\n";
-        for (int i = 0; i < Vessels; ++i)
+        for (int i = 0; i < vessels; ++i)
             text += QStringLiteral("vessel-%1,211%2,921%2,%3,\"Skipper %1, call first\"\r\n")
                         .arg(i)
                         .arg(i, 6, 10, QLatin1Char('0'))
                         .arg(155075 + 25 * (i % 300))
                         .toUtf8();
         sheet.write(text);
-    }
-    const std::string sheet = sheetPath.toStdString();
+        return sheetPath.toStdString();
+    };
     const QString fleetPath = folder.filePath(QStringLiteral("fleet"));
     const std::string fleet = fleetPath.toStdString();
-    const int fleetRounds = std::max(3, rounds / 4);
-    std::vector<double> fleetNew, fleetSame;
-    for (int round = 0; round < fleetRounds; ++round) {
-        QDir(fleetPath).removeRecursively();
-        fleetNew.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
-        fleetSame.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
-        if (fleetNew.back() < 0 || fleetSame.back() < 0 ||
-            QDir(fleetPath).entryList(QDir::Files).size() != Vessels) {
-            std::fprintf(stderr, "cli_bench: fleet failed\n");
-            return 1;
+    // Each round into an empty folder, then again over its own output.
+    const auto fleetRounds = [&](int vessels, int count, std::vector<double>& made,
+                                 std::vector<double>& same, std::vector<double>& peakMib) {
+        const std::string sheet = writeSheet(vessels);
+        for (int round = 0; round < count; ++round) {
+            QDir(fleetPath).removeRecursively();
+            made.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
+            peakMib.push_back(lastPeakKb / 1024.0);
+            same.push_back(runMs({cli, "fleet", file, sheet, "-o", fleet}));
+            if (sheet.empty() || made.back() < 0 || same.back() < 0 ||
+                QDir(fleetPath).entryList(QDir::Files).size() != vessels)
+                return false;
         }
+        return true;
+    };
+    constexpr int Vessels = 500, ManyVessels = 10000;
+    std::vector<double> fleetNew, fleetSame, fleetPeak, manyNew, manySame, manyPeak;
+    // A desktop's default limit of open files, for the large sheet and all.
+    rlimit files{1024, 1024};
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (!fleetRounds(Vessels, std::max(3, rounds / 4), fleetNew, fleetSame, fleetPeak) ||
+        !fleetRounds(ManyVessels, 3, manyNew, manySame, manyPeak)) {
+        std::fprintf(stderr, "cli_bench: fleet failed\n");
+        return 1;
+    }
+
+    // A profile saved the program's way (the new file synced, renamed,
+    // the folder synced), and the same without the folder's sync.
+    const QString profile = folder.filePath(QStringLiteral("boat.json"));
+    const QByteArray profileText = writeProfile(DefaultImage, {});
+    std::vector<double> saveSynced, saveUnsynced;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        saveFileBytes(profile, profileText);
+        saveSynced.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        start = std::chrono::steady_clock::now();
+        renameOver(writeTemporaryBeside(profile, profileText, profile, profile), profile, profile);
+        saveUnsynced.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
 
     // 98 bytes of 10 bits each (start, 8 data, stop) at 4800 baud.
@@ -153,11 +193,22 @@ int main(int argc, char** argv) {
                 WireMs, median(send), WireMs, (WireMs + median(send)) / WireMs,
                 (WireMs + 10) / WireMs);
     row("veskal-cli send --dry-run", dryRun);
-    std::printf("%d rounds of fleet, %d rows\n", fleetRounds, Vessels);
+    std::printf("%zu rounds of fleet, %d rows\n", fleetNew.size(), Vessels);
     row("veskal-cli fleet, 500 profiles written", fleetNew);
     row("veskal-cli fleet again, 500 unchanged", fleetSame);
     std::printf("fleet of 500 rows into an empty folder: %.0f ms (goal: under 1000 ms)\n",
                 median(fleetNew));
+    std::printf("%zu rounds of fleet, %d rows, at most 1024 open files\n", manyNew.size(),
+                ManyVessels);
+    row("veskal-cli fleet, 10,000 profiles written", manyNew);
+    row("veskal-cli fleet again, 10,000 unchanged", manySame);
+    std::printf("fleet of 10,000 rows: %.0f ms (goal: under 3000 ms), peak %.1f MiB (goal: "
+                "under 64 MiB)\n",
+                median(manyNew), *std::max_element(manyPeak.begin(), manyPeak.end()));
+    row("a profile saved, the folder synced", saveSynced);
+    row("a profile saved, the folder not synced", saveUnsynced);
+    std::printf("the folder's sync costs a save: %.2f ms (medians)\n",
+                median(saveSynced) - median(saveUnsynced));
     // Both load the same file; what send does beyond show is the port's part.
     std::printf("send's median less show's (open, hand over, drain, close): %.1f ms\n",
                 median(send) - median(show));

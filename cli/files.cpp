@@ -7,16 +7,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace cli {
 namespace {
-// How long a command waits for another command that writes the same file.
-constexpr auto CommandLockWait = std::chrono::seconds(2);
-
 QString shownPath(const QString& path) {
     return isStandardStream(path) ? QStringLiteral("standard input") : path;
 }
@@ -70,27 +65,7 @@ void noteOpenWindow(const QString& path, Console& console) {
 WriteLock::WriteLock(const QString& path, Console* console) {
     if (isStandardStream(path))
         return;
-    // Another command holds a file only while it writes it: it is waited
-    // for, a little. A window holds it for its whole run: it is refused at once.
-    const auto giveUp = std::chrono::steady_clock::now() + CommandLockWait;
-    for (;;) {
-        lock_ = std::make_unique<SettingsLock>(path, SettingsLock::defaultFolder(),
-                                               SettingsLock::Holder::Command);
-        if (!lock_->heldElsewhere())
-            break;
-        if (lock_->holder() == SettingsLock::Holder::Window)
-            throw std::runtime_error(QStringLiteral("%1 is open in a Veskal window: close it first")
-                                         .arg(path)
-                                         .toStdString());
-        if (std::chrono::steady_clock::now() >= giveUp)
-            throw std::runtime_error(
-                QStringLiteral("%1 is being changed by another veskal-cli: try again once it "
-                               "has ended")
-                    .arg(path)
-                    .toStdString());
-        lock_.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    lock_ = takeCommandLock(path);
     if (console && !problem().isEmpty())
         console->error(QStringLiteral("%1 is written without a lock: %2.").arg(path, problem()));
     if (const std::optional<QString> restored = finishInterruptedRewrite(path); restored && console)

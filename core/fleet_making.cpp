@@ -10,16 +10,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 const QString MmsiKey = QStringLiteral("mmsi");
@@ -47,51 +44,6 @@ bool sameFile(const QString& a, const QString& b) {
     // The canonical paths, compared in the case the system's names keep.
     const QFileInfo first(a), second(b);
     return first.exists() && second.exists() && first == second;
-}
-
-// Runs work(0) ... work(count - 1) on a few threads; the first failure,
-// by index, is thrown once all have ended.
-void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads = std::min<std::size_t>(count, 8);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
-// What a killed earlier run left beside the profiles it writes, found in
-// one look at the folder.
-void removeStaleTemporaryFilesOf(const QString& folderPath,
-                                 const std::vector<const FleetVessel*>& changed) {
-    if (changed.empty())
-        return;
-    static const QRegularExpression temporary(
-        QStringLiteral("^\\.(.*\\.json)\\.[A-Za-z0-9]{6}\\.veskal-saving$"));
-    QSet<QString> written;
-    for (const FleetVessel* vessel : changed)
-        written.insert(vessel->fileName);
-    const QDir folder(folderPath);
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = temporary.match(entry);
-        if (match.hasMatch() && written.contains(match.captured(1)))
-            removeStaleTemporaryFiles(folder.filePath(match.captured(1)));
-    }
 }
 
 // The base's identities: the base is every vessel's, so an identity in it
@@ -374,26 +326,20 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
     if (const FleetProblem* refusal = plan.firstRefusal(overwriteHandChanges))
         throw std::runtime_error(refusal->message.toStdString());
     FleetWriteOutcome outcome;
-    std::vector<const FleetVessel*> changed;
+    std::vector<FileToWrite> changed;
     for (const FleetVessel& vessel : plan.vessels)
         if (vessel.changes())
-            changed.push_back(&vessel);
+            changed.push_back({vessel.path, vessel.bytes});
     outcome.written = changed.size();
     outcome.unchanged = plan.vessels.size() - changed.size();
 
-    // The locks are all taken, then the files written, each step on several
-    // threads: each file is flushed to the disk on its own, and the waits
-    // for the disk overlap. Nothing is written while a window holds one.
-    std::vector<std::unique_ptr<SettingsLock>> locks(changed.size());
-    eachInParallel(changed.size(), [&](std::size_t i) {
-        locks[i] = std::make_unique<SettingsLock>(changed[i]->path);
-        if (locks[i]->heldElsewhere())
-            throw std::runtime_error(QStringLiteral("%1 is open in a Veskal window: close it first")
-                                         .arg(changed[i]->path)
-                                         .toStdString());
-    });
-    if (!locks.empty())
-        outcome.lockProblem = locks.front()->problem();
+    // Nothing is written while a window holds one of the profiles: checked
+    // for all first, then each file's lock is taken again only for the
+    // moment its new bytes take its name, so that the locks of a fleet of
+    // any size are never open at once.
+    for (const FileToWrite& file : changed)
+        if (SettingsLock::isHeld(file.path))
+            takeCommandLock(file.path); // refuses a window's, waits for a command's
 
     FleetRecord record;
     for (const FleetVessel& vessel : plan.vessels)
@@ -402,9 +348,15 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
     if ((!changed.empty() || newRecord) && !QDir().mkpath(plan.folder))
         throw std::runtime_error(
             QStringLiteral("Cannot create the folder \"%1\"").arg(plan.folder).toStdString());
-    removeStaleTemporaryFilesOf(plan.folder, changed);
-    eachInParallel(changed.size(), [&](std::size_t i) {
-        saveFileBytes(changed[i]->path, changed[i]->bytes, InPlaceTail::Blanks);
+    std::mutex told;
+    writeFilesTogether(changed, [&](const QString& path, const std::function<void()>& rename) {
+        const std::unique_ptr<SettingsLock> lock = takeCommandLock(path);
+        if (!lock->problem().isEmpty()) {
+            const std::lock_guard<std::mutex> guard(told);
+            if (outcome.lockProblem.isEmpty())
+                outcome.lockProblem = lock->problem();
+        }
+        rename();
     });
     // The record last: a run stopped before it leaves the old record, and
     // the profiles it wrote are what the sheet makes, which no later run

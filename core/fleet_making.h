@@ -117,10 +117,14 @@ struct FleetWriteOutcome {
     QString lockProblem;       // why the profiles were written without a lock; empty when locked
 };
 
-// Writes the plan: the profiles that change, then the record of every
-// vessel in row order. Refuses (throws std::runtime_error with the first
-// refusal's message) a plan that has a refusal; overwriteHandChanges lets
-// a profile changed by hand be overwritten. Nothing is written while a
-// Veskal window holds one of the profiles ("... is open in a Veskal window:
-// close it first"). Throws FileError when a file cannot be written.
+// Writes the plan: the profiles that change, all or nothing as far as
+// ordinary failures go (writeFilesTogether: each written aside and flushed,
+// then each renamed into place under its own lock held only for that
+// moment), then the record of every vessel in row order. Refuses (throws
+// std::runtime_error with the first refusal's message) a plan that has a
+// refusal; overwriteHandChanges lets a profile changed by hand be
+// overwritten. Nothing is written while a Veskal window holds one of the
+// profiles ("... is open in a Veskal window: close it first"); another
+// command's lock is waited for (takeCommandLock). Throws FileError when a
+// file cannot be written.
 FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges = false);

@@ -84,8 +84,9 @@ QString sheetPlace(const QString& sheet, int line, const QString& column = {});
 // Reads bytes as a sheet. Without encoding, text with a UTF-16 byte-order
 // mark is UTF-16 and any other must be UTF-8: 8-bit text is refused with
 // the line of its first byte that is not UTF-8 and both remedies. With
-// encoding, 8-bit text is read in that code page (a byte-order mark still
-// decides first). The delimiter is the one of comma, semicolon and tab the
+// encoding, text that is not UTF-8 is read in that code page (a byte-order
+// mark still decides first; plain ASCII keeps the code page named as its
+// form, for writing it back). The delimiter is the one of comma, semicolon and tab the
 // header holds most of, outside quotes. Throws SheetError.
 Sheet parseSheet(const QByteArray& bytes, const QString& name,
                  std::optional<SheetEncoding> encoding = std::nullopt);

@@ -174,7 +174,9 @@ LockFile::LockFile(const QString& folder, const QString& name, Holder holder) {
         // limit) leaves the file empty and the lock held.
         const FileSizeLimitAsError limitAsError;
         const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-        if (::ftruncate(file.fd, 0) == 0 &&
+        // A file made just now is empty already: cutting it would only make
+        // the file system flush it at its close.
+        if ((opened.st_size == 0 || ::ftruncate(file.fd, 0) == 0) &&
             ::pwrite(file.fd, pid.constData(), static_cast<size_t>(pid.size()), 0) != pid.size()) {
             [[maybe_unused]] const int emptied = ::ftruncate(file.fd, 0);
         }

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 namespace {
 // The settings file's one name: links resolved, and for a file that does
 // not exist yet its folder's, as the system compares names.
@@ -59,4 +63,29 @@ QString SettingsLock::defaultFolder() {
 
 QString SettingsLock::lockFilePath(const QString& settingsPath, const QString& folder) {
     return QDir(folder).filePath(lockFileName(settingsPath));
+}
+
+std::unique_ptr<SettingsLock> takeCommandLock(const QString& settingsPath) {
+    // Another command holds a file only while it writes it: it is waited
+    // for, a little. A window holds it for its whole run: it is refused at once.
+    constexpr auto CommandLockWait = std::chrono::seconds(2);
+    const auto giveUp = std::chrono::steady_clock::now() + CommandLockWait;
+    for (;;) {
+        auto lock = std::make_unique<SettingsLock>(settingsPath, SettingsLock::defaultFolder(),
+                                                   SettingsLock::Holder::Command);
+        if (!lock->heldElsewhere())
+            return lock;
+        if (lock->holder() == SettingsLock::Holder::Window)
+            throw std::runtime_error(QStringLiteral("%1 is open in a Veskal window: close it first")
+                                         .arg(settingsPath)
+                                         .toStdString());
+        if (std::chrono::steady_clock::now() >= giveUp)
+            throw std::runtime_error(
+                QStringLiteral("%1 is being changed by another veskal-cli: try again once it "
+                               "has ended")
+                    .arg(settingsPath)
+                    .toStdString());
+        lock.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }

@@ -64,3 +64,12 @@ private:
     bool heldElsewhere_ = false;
     Holder holder_ = Holder::Window;
 };
+
+// The lock a command takes while it writes the file at settingsPath: a
+// window's is refused at once ("... is open in a Veskal window: close it
+// first"), another command's, held only while that command writes, is
+// waited for, about two seconds, before "... is being changed by another
+// veskal-cli: try again once it has ended". Throws std::runtime_error with
+// those words. A lock that cannot be had at all gives one whose problem()
+// says why, and the file is written without it.
+std::unique_ptr<SettingsLock> takeCommandLock(const QString& settingsPath);

@@ -43,8 +43,16 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes, bool padWith
 // FileError naming shown: "Cannot create file" when it cannot be made,
 // "Cannot write file" when a write or the flush fails (the file is then
 // removed again).
+// With NewFileSync::Later the flush is left to one syncWrittenFiles after
+// many files (on Windows each file is flushed all the same).
+enum class NewFileSync { Now, Later };
 bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
-                  const QString& shown);
+                  const QString& shown, NewFileSync sync = NewFileSync::Now);
+
+// Makes every file written with NewFileSync::Later on the file system that
+// holds folder reach the disk, in one call (syncfs on Linux), instead of one
+// flush a file. Throws FileError ("Cannot write file", naming shown).
+void syncWrittenFiles(const QString& folder, const QString& shown);
 
 // Gives the file at from the name to, replacing what stands there in one
 // step. On Windows the move itself reaches the disk before this returns

@@ -128,7 +128,7 @@ bool writeFileInPlace(const QString& path, const QByteArray& newBytes, bool padW
 }
 
 bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& model,
-                  const QString& shown) {
+                  const QString& shown, NewFileSync sync) {
     const QByteArray name = QFile::encodeName(path);
     // 0666 as any new file: the user's umask takes off what it takes off.
     Descriptor file{::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
@@ -153,7 +153,7 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& m
             removeAndFail(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    if (::fdatasync(file.fd) != 0)
+    if (sync == NewFileSync::Now && ::fdatasync(file.fd) != 0)
         removeAndFail(errno);
     if (::close(std::exchange(file.fd, -1)) != 0) {
         const int error = errno;
@@ -161,6 +161,15 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, const QString& m
         fail(Write, shown, error);
     }
     return true;
+}
+
+void syncWrittenFiles(const QString& folder, const QString& shown) {
+    const Descriptor dir{
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0)
+        fail(Write, shown, errno);
+    if (::syncfs(dir.fd) != 0)
+        fail(Write, shown, errno);
 }
 
 void renameOver(const QString& from, const QString& to, const QString& shown) {

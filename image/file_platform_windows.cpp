@@ -28,7 +28,7 @@ bool writeFileInPlace(const QString&, const QByteArray&, bool) {
 }
 
 bool writeNewFile(const QString& path, const QByteArray& bytes, const QString&,
-                  const QString& shown) {
+                  const QString& shown, NewFileSync) {
     const QString native = QDir::toNativeSeparators(path);
     HANDLE file = ::CreateFileW(wide(native), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -59,6 +59,11 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, const QString&,
         fail(FileError::Step::Write, shown, error);
     }
     return true;
+}
+
+void syncWrittenFiles(const QString&, const QString&) {
+    // Windows has no call for a whole file system: each new file was
+    // flushed as it was written.
 }
 
 void renameOver(const QString& from, const QString& to, const QString& shown) {

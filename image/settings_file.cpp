@@ -8,14 +8,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
 QString settingsPath(const QString& exeDir) {
     return exeDir + QLatin1String(SettingsFileName);
@@ -386,7 +392,7 @@ std::optional<QString> finishInterruptedRewrite(const QString& path) {
 }
 
 QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const QString& model,
-                             const QString& shown) {
+                             const QString& shown, NewFileSync sync) {
     static constexpr char Letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QFileInfo target(path);
@@ -396,7 +402,7 @@ QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const
             tag += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
         const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                   QLatin1Char('.') + tag + TemporarySuffix;
-        if (writeNewFile(temporary, bytes, model, shown))
+        if (writeNewFile(temporary, bytes, model, shown, sync))
             return temporary;
         if (attempt == 100)
             throw FileError(FileError::Step::Create, shown, FileError::systemReason(EEXIST));
@@ -454,6 +460,134 @@ void removeStaleTemporaryFiles(const QString& path) {
         if (!candidate.isSymLink() && candidate.isFile() && ownedByUser(candidate))
             QFile::remove(candidate.absoluteFilePath());
     }
+}
+
+namespace {
+// Runs work(0) ... work(count - 1) on a few threads; the first failure,
+// by index, is thrown once all have ended.
+void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t threads = std::min<std::size_t>(count, 8);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);
+    const auto worker = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// Removes the program's temporary files of the files named in one look at
+// each folder, for a batch of many.
+void removeStaleTemporaryFilesOf(const std::vector<FileToWrite>& files) {
+    QHash<QString, QSet<QString>> namesIn;
+    for (const FileToWrite& file : files) {
+        const QFileInfo info(file.path);
+        namesIn[info.absolutePath()].insert(info.fileName());
+    }
+    const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.(.+)\\.[A-Za-z0-9]{6}") + QRegularExpression::escape(TemporarySuffix)));
+    for (auto folder = namesIn.cbegin(); folder != namesIn.cend(); ++folder) {
+        QDirIterator entries(folder.key(), QDir::Files | QDir::Hidden | QDir::System);
+        while (entries.hasNext()) {
+            entries.next();
+            const QRegularExpressionMatch match = temporaryName.match(entries.fileName());
+            if (!match.hasMatch() || !folder.value().contains(match.captured(1)))
+                continue;
+            const QFileInfo candidate = entries.fileInfo();
+            if (!candidate.isSymLink() && candidate.isFile() && ownedByUser(candidate))
+                QFile::remove(candidate.absoluteFilePath());
+        }
+    }
+}
+} // namespace
+
+void writeFilesTogether(const std::vector<FileToWrite>& files, const PutInPlace& putInPlace) {
+    if (files.empty())
+        return;
+    const FileSizeLimitAsError limitAsError;
+    removeStaleTemporaryFilesOf(files);
+    QStringList folders;
+    for (const FileToWrite& file : files)
+        if (const QString folder = QFileInfo(file.path).absolutePath(); !folders.contains(folder))
+            folders << folder;
+    // A few at a time as well: each file's lock is held only while it is
+    // renamed.
+    const auto putEach = [&](const std::function<void(std::size_t)>& put) {
+        eachInParallel(files.size(),
+                       [&](std::size_t i) { putInPlace(files[i].path, [&] { put(i); }); });
+    };
+
+    // Everything aside first: one temporary file each, a few at a time, so
+    // that only a few files are open at any moment whatever the number.
+    std::vector<QString> temporaries(files.size());
+    const auto removeTemporaries = [&] {
+        for (QString& temporary : temporaries)
+            if (!temporary.isEmpty())
+                QFile::remove(std::exchange(temporary, QString()));
+    };
+    try {
+        eachInParallel(files.size(), [&](std::size_t i) {
+            const QString& path = files[i].path;
+            const QFileInfo existing(path);
+            if (existing.isDir())
+                throw FileError(FileError::Step::Create, path, QStringLiteral("It is a folder"));
+            if (existing.isFile())
+                if (const int error = writeAccessError(path); error != 0)
+                    throw FileError(FileError::Step::Create, path, FileError::systemReason(error));
+            temporaries[i] =
+                writeTemporaryBeside(path, files[i].bytes, existing.isFile() ? path : QString(),
+                                     path, NewFileSync::Later);
+        });
+        for (const QString& folder : folders)
+            syncWrittenFiles(folder, folder);
+    } catch (const FileError& failure) {
+        removeTemporaries();
+        // A folder that refuses new files but holds every file, each of
+        // them writable, gets them written over in place, one by one.
+        const bool everyFileThere = std::all_of(files.begin(), files.end(), [](const auto& f) {
+            return QFileInfo(f.path).isFile() && writeAccessError(f.path) == 0;
+        });
+        const bool foldersClosed = std::none_of(folders.begin(), folders.end(), [](const auto& f) {
+            return QFileInfo(f).isWritable();
+        });
+        if (failure.step != FileError::Step::Create || !everyFileThere || !foldersClosed)
+            throw;
+        putEach([&](std::size_t i) {
+            saveFileBytes(files[i].path, files[i].bytes, InPlaceTail::Blanks);
+        });
+        return;
+    } catch (...) {
+        removeTemporaries();
+        throw;
+    }
+
+    // Then each takes its name, and the folders' names reach the disk once.
+    try {
+        putEach([&](std::size_t i) {
+            renameOver(temporaries[i], files[i].path, files[i].path);
+            temporaries[i].clear();
+        });
+    } catch (...) {
+        removeTemporaries();
+        for (const QString& folder : folders)
+            syncFolder(folder, folder);
+        throw;
+    }
+    for (const QString& folder : folders)
+        syncFolder(folder, folder);
 }
 
 bool loadSettings(const QString& path, TConfigImage& image) {

@@ -3,13 +3,16 @@
 
 #include "config_image.h"
 #include "file_error.h"
+#include "file_platform.h"
 #include "profile.h"
 #include "profile_label.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -111,7 +114,33 @@ void saveFileBytes(const QString& path, const QByteArray& bytes,
 // its own ending), and returns its path. model, when not empty, is the file
 // whose owner and mode it takes. Throws FileError naming shown.
 QString writeTemporaryBeside(const QString& path, const QByteArray& bytes, const QString& model,
-                             const QString& shown);
+                             const QString& shown, NewFileSync sync = NewFileSync::Now);
+
+// One file of a batch: where it goes, and its bytes.
+struct FileToWrite {
+    QString path;
+    QByteArray bytes;
+};
+
+// What puts one file of a batch in place: it calls rename, which gives the
+// file its new bytes, while it holds what keeps others off the file (its
+// lock); it may throw to stop the batch. It is called from a few threads at
+// once.
+using PutInPlace = std::function<void(const QString& path, const std::function<void()>& rename)>;
+
+// Writes many files, all or nothing as far as ordinary failures go (a full
+// disk, a file that cannot be written): each file's bytes go to a temporary
+// file beside it first, a few at a time, so that only a few files are open
+// whatever their number; when all are written they reach the disk together
+// (one sync of the file system), each temporary file then takes its file's
+// name through putInPlace, and the folders are synced once. A failure
+// before the renames removes every temporary file and leaves the files as
+// they were. Under a power cut the promise is each file's own: every file
+// is its old bytes or its new ones, and once this returns, the new. Where
+// the folder refuses new files but every file exists and may be written,
+// each is written over in place instead, one by one (saveFileBytes), which
+// cannot be all or nothing. Throws FileError, or what putInPlace throws.
+void writeFilesTogether(const std::vector<FileToWrite>& files, const PutInPlace& putInPlace);
 
 // Removes what a save cut off between the making and the renaming of its
 // temporary file leaves beside the file at path: the program's own

@@ -17,8 +17,10 @@ struct ProcessRun {
     QByteArray error;
 };
 
+// standardInput, when given, is the file its standard input reads.
 inline ProcessRun runWithoutDisplay(const QString& program, const QStringList& arguments,
-                                    const QString& workingFolder) {
+                                    const QString& workingFolder,
+                                    const QString& standardInput = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -26,6 +28,8 @@ inline ProcessRun runWithoutDisplay(const QString& program, const QStringList& a
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder);
+    if (!standardInput.isEmpty())
+        process.setStandardInputFile(standardInput);
     process.start(program, arguments);
     ProcessRun result;
     if (!process.waitForFinished(20000)) {

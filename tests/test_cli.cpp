@@ -84,14 +84,15 @@ class TestCli : public QObject {
     std::map<QString, QByteArray> contents() const { return filesIn(folder->path()); }
 
     // As nobody where the tests run as root: a user with no rights of its own.
-    Run run(const QStringList& arguments) const {
+    Run run(const QStringList& arguments, const QString& standardInput = {}) const {
         const QStringList asNobody{QStringLiteral("--reuid=%1").arg(Nobody),
                                    QStringLiteral("--regid=%1").arg(Nobody),
                                    QStringLiteral("--clear-groups"), QStringLiteral(VESKAL_CLI)};
         const ProcessRun got =
-            geteuid() == 0
-                ? runWithoutDisplay(QStringLiteral("setpriv"), asNobody + arguments, folder->path())
-                : runWithoutDisplay(QStringLiteral(VESKAL_CLI), arguments, folder->path());
+            geteuid() == 0 ? runWithoutDisplay(QStringLiteral("setpriv"), asNobody + arguments,
+                                               folder->path(), standardInput)
+                           : runWithoutDisplay(QStringLiteral(VESKAL_CLI), arguments,
+                                               folder->path(), standardInput);
         return {got.status, got.output, QString::fromLocal8Bit(got.error)};
     }
 
@@ -237,6 +238,10 @@ private slots:
             << QStringList{"fleet", "boat.json", "sheet.json", "-o", "."}
             << QStringLiteral("veskal-cli: sheet.json, line 2, column \"name\": \"sheet\": its "
                               "profile would be sheet.json, the sheet itself");
+        QTest::newRow("a device as standard input")
+            << QByteArray() << QStringList{"fleet", "boat.json", "-", "-o", "fleet"}
+            << QStringLiteral("veskal-cli: standard input: it is larger than 1 MiB, more than a "
+                              "sheet of any fleet\n");
         QTest::newRow("a device as the sheet")
             << QByteArray() << QStringList{"fleet", "boat.json", "/dev/zero", "-o", "fleet"}
             << QStringLiteral("veskal-cli: Cannot open file \"/dev/zero\". It is a device, not "
@@ -246,13 +251,15 @@ private slots:
         QFETCH(QByteArray, sheet);
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        if (!arguments.at(2).startsWith(QLatin1Char('/')))
+        if (!arguments.at(2).startsWith(QLatin1Char('/')) && arguments.at(2) != QLatin1String("-"))
             writeFile(arguments.at(2), sheet);
         QByteArray base = writeProfile(DefaultImage);
         base.replace("\"mmsi\": \"\"", "\"mmsi\": \"211000000\"");
         writeFile(QStringLiteral("base.json"), base);
         const auto before = contents();
-        const Run got = run(arguments);
+        const Run got =
+            run(arguments,
+                arguments.contains(QStringLiteral("-")) ? QStringLiteral("/dev/zero") : QString());
         QVERIFY2(got.error.startsWith(error), qPrintable(got.error));
         QCOMPARE(got.error.count(QLatin1Char('\n')), 1);
         QCOMPARE(got.status, 1);

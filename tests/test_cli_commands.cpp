@@ -379,12 +379,12 @@ private slots:
         writeFile(QStringLiteral(".boat.json.AbC12f.veskal-saving"), "{ half");
         writeFile(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"), "{ half");
         writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\n");
-        // fleet last, on the defaults: a base that holds an identity is refused.
+        // fleet before export: the base of a fleet holds no identity.
         const QList<QStringList> commands{{"set", "boat.json", "band=UK"},
-                                          {"export", "boat.dat", "-o", "boat.json"},
-                                          {"import", "boat.json", "-o", "a.json"},
                                           {"new", "--force", "boat.json"},
-                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"}};
+                                          {"fleet", "boat.json", "sheet.csv", "-o", "fleet"},
+                                          {"export", "boat.dat", "-o", "boat.json"},
+                                          {"import", "boat.json", "-o", "a.json"}};
         for (const QStringList& command : commands)
             QVERIFY2(run(command).status == 0, qPrintable(command.join(' ')));
         for (const QString& name : copies)
@@ -563,6 +563,23 @@ private slots:
                      QStringLiteral("b.json is open in a Veskal window: close it first\n")),
                  qPrintable(got.error));
         QVERIFY(QDir(path(QStringLiteral("fleet"))).isEmpty());
+    }
+
+    // A run that fails on a file it cannot write leaves the folder as it
+    // was: no profile replaced, none made, no temporary file left.
+    void failedFleetLeavesTheFolderAsItWas() {
+        writeFile(QStringLiteral("sheet.csv"),
+                  "name,mmsi\na,211234560\nb,211234570\nc,211234580\n");
+        writeFile(QStringLiteral("fleet/b.json"), writeProfile(DefaultImage));
+        QVERIFY(QDir(path(QStringLiteral("fleet"))).mkdir(QStringLiteral("c.json")));
+        const auto before = contents();
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QVERIFY2(got.error.contains(QStringLiteral("c.json")), qPrintable(got.error));
+        QVERIFY(contents() == before);
+        QCOMPARE(QDir(path(QStringLiteral("fleet")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"b.json", "c.json"}));
     }
 
     // The program's --help and the manual made from it: every command with
