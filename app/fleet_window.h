@@ -47,6 +47,9 @@ public:
     // to be made one; false when it was not opened (declined, or a file
     // could not be read: the reason was shown).
     bool openFolder(const QString& path);
+    // Reads the sheet at path into the table, as "Import sheet…" does with
+    // the file chosen; saved as vessels.csv at the next Save.
+    void importSheet(const QString& path);
     // The folder open now; empty when none is.
     QString folder() const { return fleet_.path; }
 

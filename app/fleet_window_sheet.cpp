@@ -142,8 +142,11 @@ void FleetWindow::importSheetClick() {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Import a sheet"), fleet_.path,
         QStringLiteral("CSV sheets (*.csv *.txt *.tsv);;All files (*)"));
-    if (path.isEmpty() || !settleEdits())
-        return;
+    if (!path.isEmpty() && settleEdits())
+        runHandler([&] { importSheet(path); });
+}
+
+void FleetWindow::importSheet(const QString& path) {
     std::optional<Sheet> sheet = readSheetAsking(path);
     if (!sheet)
         return;

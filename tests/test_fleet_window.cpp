@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -330,6 +331,44 @@ private slots:
         const auto again = openWindow(QString());
         QTRY_COMPARE(again->folder(), plain);
         QCOMPARE(again->size(), QSize(901, 602));
+    }
+
+    // Import sheet reads a CSV as fleet does: Excel's 8-bit "CSV (Comma
+    // delimited)" is offered to be read as Windows-1252, and Save writes it
+    // back as it came, semicolons and code page, the edit included.
+    void importingASpreadsheetsCsv() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const QByteArray excel = "name;mmsi;notes\r\nB\xf8lgen;257123450;Skipper \xc5se\r\n";
+        writeFileBytes(work->filePath("from excel.csv"), excel);
+        const auto window = openWindow(fleetPath());
+        // The file as the toolkit's file dialog hands it over.
+        BoxCatcher yes(Qt::Key_Y);
+        window->importSheet(work->filePath("from excel.csv"));
+        QVERIFY(yes.waitFor());
+        QVERIFY2(yes.seen.first().text.contains("Windows-1252"), qPrintable(yes.seen.first().text));
+        FleetTableModel& model = *window->Vessels;
+        QTRY_COMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("B\u00f8lgen"));
+        QCOMPARE(model.index(0, model.columnOfKey("notes")).data().toString(),
+                 QStringLiteral("Skipper \u00c5se"));
+        QVERIFY(model.isModified());
+        typeIntoCell(*window, 0, model.columnOfKey("mmsi"), "257123451");
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QByteArray saved = excel;
+        saved.replace("257123450", "257123451");
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")), saved);
+        QVERIFY(QFile::exists(QDir(fleetPath()).filePath("vessels/B\u00f8lgen.json")));
+    }
+
+    // The window's face is the program's own, whatever the machine has.
+    void usesTheBundledFace() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        for (QWidget* control :
+             {static_cast<QWidget*>(window->VesselTable),
+              static_cast<QWidget*>(window->RoundPrompt), static_cast<QWidget*>(window->SendRadio)})
+            QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(window->RecordView->font()).family(), QStringLiteral("Liberation Mono"));
     }
 
     // The layout grows with the window: the table and the record take the room.
