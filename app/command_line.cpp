@@ -153,9 +153,9 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
                        "Without --fleet, a file given after the options is read as with "
                        "--settings, and a folder opens the fleet window on it."));
     parser.addOptions({help, version, listPortsOption, com1, com2, settings, fleet});
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A settings file, as with --settings; with "
-                                                "--fleet, the fleet folder."),
+    parser.addPositionalArgument(QStringLiteral("file|folder"),
+                                 QStringLiteral("A settings file, read as with --settings, or a "
+                                                "fleet folder, opened as with --fleet."),
                                  QStringLiteral("[file|folder]"));
     for (const QString& name : ToolkitOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
