@@ -350,11 +350,7 @@ void FleetWindow::updateButtons() {
 }
 
 bool FleetWindow::openFolder(const QString& path) {
-    if (roundRunning()) {
-        showMessage(QStringLiteral("Stop the round first."));
-        return false;
-    }
-    if (!settleEdits())
+    if (!mayLeaveFleet())
         return false;
     const FleetFolder candidate{QDir::cleanPath(QDir(path).absolutePath())};
     const QStringList missing = candidate.missing();
@@ -406,6 +402,7 @@ void FleetWindow::editBaseClick() {
     process->setArguments({QStringLiteral("--settings"), fleet_.basePath()});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(process, &QProcess::finished, this, [this, process] {
+        baseWindow_ = nullptr;
         process->deleteLater();
         updateButtons();
         runHandler([&] { reloadBase(); });
@@ -413,6 +410,7 @@ void FleetWindow::editBaseClick() {
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
+        baseWindow_ = nullptr;
         showErrorBox(
             QStringLiteral("The settings window did not start: %1").arg(process->errorString()));
         process->deleteLater();
@@ -446,10 +444,22 @@ void FleetWindow::showRecord() {
     RecordView->moveCursor(QTextCursor::End);
 }
 
+bool FleetWindow::mayLeaveFleet() {
+    if (roundRunning()) {
+        showMessage(QStringLiteral("Stop the round first."));
+        return false;
+    }
+    // The settings window on the base saves it when it closes: it must not
+    // be ended with this one, nor outlive the fleet it belongs to.
+    if (baseWindow_) {
+        showMessage(QStringLiteral("Close the settings window on base.json first."));
+        return false;
+    }
+    return settleEdits();
+}
+
 void FleetWindow::closeEvent(QCloseEvent* event) {
-    if (roundRunning() || !settleEdits()) {
-        if (roundRunning())
-            showMessage(QStringLiteral("Stop the round first."));
+    if (!mayLeaveFleet()) {
         event->ignore();
         return;
     }

@@ -113,6 +113,9 @@ private:
     bool readFleet(const FleetFolder& fleet);
     // Asks what to do with edits not saved yet; false to stay.
     bool settleEdits();
+    // Whether the folder may be left (closed, or another opened): no round
+    // under way, no settings window on its base, the edits settled.
+    bool mayLeaveFleet();
     // A sheet read with its encoding asked for when it is 8-bit text;
     // nullopt when the user declined.
     std::optional<Sheet> readSheetAsking(const QString& path);

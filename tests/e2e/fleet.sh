@@ -108,6 +108,15 @@ xdotool windowfocus --sync "$fleet_window"
 key alt+b
 find_main_window 20 '^base\.json .+ Veskal Radio$' ||
     fail "the settings window on base.json did not appear: $(cat "$work/veskal.log")"
+# Meanwhile the fleet window stays: closing it would end the settings
+# window without its save.
+xdotool windowfocus --sync "$fleet_window"
+key ctrl+q
+wait_until 10 has_window '^Veskal$' || fail "no box said to close the settings window first"
+xdotool windowfocus --sync "$(visible_window '^Veskal$')"
+key Return
+wait_until 10 no_window '^Veskal$' || fail "the box did not close on Enter"
+kill -0 "$app_pid" 2>/dev/null || fail "the fleet window closed while the settings window was open"
 xdotool windowfocus --sync "$main_window"
 click "$(freq_at 2)"
 key Home
