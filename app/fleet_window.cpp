@@ -160,7 +160,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     SendRadio = button(QStringLiteral("S&end"), round);
     SkipRadio = button(QStringLiteral("S&kip"), round);
     StopRound = button(QStringLiteral("S&top"), round);
-    RetryRadio = button(QStringLiteral("Re&try"), round);
+    RetryRadio = button(QStringLiteral("&Retry"), round); // Alt+R: Start round is off meanwhile
     for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
         answers->addWidget(b);
     answers->addStretch(1);

@@ -133,6 +133,21 @@ private slots:
             QCOMPARE(accessibleName(control), name);
         }
         QCOMPARE(window->windowTitle(), QStringLiteral("fleet \u2014 Veskal Fleet"));
+        // Each button has an Alt key of its own; Start round and Retry share
+        // theirs, since they are never on together.
+        QHash<QChar, QString> altKeys;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf('&');
+            QVERIFY2(amp >= 0, qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            if (button == window->RetryRadio)
+                continue;
+            QVERIFY2(!altKeys.contains(letter), qPrintable(text + " and " + altKeys.value(letter)));
+            altKeys.insert(letter, text);
+        }
+        QCOMPARE(altKeys.value('r'), window->StartRound->text());
+        QVERIFY(window->RetryRadio->text().startsWith("&R"));
         window->OpenFleet->setFocus();
         QSet<QString> reached;
         for (int i = 0; i < 40; ++i) {
