@@ -236,6 +236,9 @@ void FleetWindow::createControls(PortLister listPorts) {
     };
     for (const auto& [control, name, description] : names)
         nameControl(control, name, QLatin1String(description));
+    // Texts that change: a screen reader reads them as they are.
+    for (QLabel* label : {RoundSummary, FleetStatus})
+        label->setAccessibleName(QString());
 
     const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
                                 DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
@@ -287,6 +290,11 @@ void FleetWindow::connectHandlers() {
     });
     connect(VesselTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { showCellProblem(current); });
+}
+
+void FleetWindow::showPrompt(const QString& text) {
+    RoundPrompt->setText(text);
+    RoundPrompt->setAccessibleDescription(text);
 }
 
 void FleetWindow::showCellProblem(const QModelIndex& index) {
@@ -345,8 +353,8 @@ void FleetWindow::updateButtons() {
     for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
         b->setEnabled(false);
     if (!round_)
-        RoundPrompt->setText(open ? QStringLiteral("Choose the port, then press Start round.")
-                                  : QStringLiteral("Open a fleet folder to begin."));
+        showPrompt(open ? QStringLiteral("Choose the port, then press Start round.")
+                        : QStringLiteral("Open a fleet folder to begin."));
 }
 
 bool FleetWindow::openFolder(const QString& path) {

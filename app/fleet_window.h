@@ -120,6 +120,9 @@ private:
     // nullopt when the user declined.
     std::optional<Sheet> readSheetAsking(const QString& path);
     void showStatus(const QString& text);
+    // Puts text into RoundPrompt, for the eye and, as its description, for
+    // a screen reader (its name is RoundPrompt).
+    void showPrompt(const QString& text);
     // The problem of the cell, when it has one, below the table.
     void showCellProblem(const QModelIndex& index);
     void reloadBase();

@@ -130,7 +130,7 @@ bool FleetWindow::answerTaken() {
 // Sends the current radio (a retry after a failure is the same step),
 // saying so while the bytes go out.
 void FleetWindow::sendCurrent(const QString& doing) {
-    RoundPrompt->setText(doing.arg(round_->current().vessel));
+    showPrompt(doing.arg(round_->current().vessel));
     RoundPrompt->repaint();
     round_->send();
     showRoundStates();
@@ -170,10 +170,9 @@ void FleetWindow::showRoundStep() {
         return;
     }
     const bool failed = round_->currentFailed();
-    RoundPrompt->setText(failed
-                             ? round_->state(round_->currentIndex()).reason + QStringLiteral("\n") +
-                                   round_->failurePrompt(RoundFace::Window)
-                             : round_->prompt(RoundFace::Window));
+    showPrompt(failed ? round_->state(round_->currentIndex()).reason + QStringLiteral("\n") +
+                            round_->failurePrompt(RoundFace::Window)
+                      : round_->prompt(RoundFace::Window));
     // The prompt is on the screen before the time to answer it starts.
     RoundPrompt->repaint();
     promptShown_.start();
@@ -187,7 +186,7 @@ void FleetWindow::showRoundStep() {
 
 void FleetWindow::endRound() {
     promptShown_.invalidate();
-    RoundPrompt->setText(QStringLiteral("The round is over."));
+    showPrompt(QStringLiteral("The round is over."));
     RoundSummary->setText(round_->summary(RoundFace::Window) + QLatin1Char('.'));
     roundEnded_.start();
     // The focus goes to the table before the buttons it leaves are

@@ -433,6 +433,9 @@ private slots:
         QTest::mouseClick(window->StartRound, Qt::LeftButton);
         QCOMPARE(window->RoundPrompt->text(),
                  QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
+        // A screen reader hears the prompt itself, beside the prompt's name.
+        QAccessibleInterface* prompt = QAccessible::queryAccessibleInterface(window->RoundPrompt);
+        QCOMPARE(prompt->text(QAccessible::Description), window->RoundPrompt->text());
         QCOMPARE(QApplication::focusWidget(), window->SendRadio);
         // The sheet stays as the round read it.
         QVERIFY(!window->SaveFleet->isEnabled() && !window->AddVessel->isEnabled());
