@@ -110,13 +110,6 @@ const FleetVessel* FleetTableModel::vesselOf(int row) const {
     return v < 0 ? nullptr : &plan_.vessels[static_cast<std::size_t>(v)];
 }
 
-int FleetTableModel::rowOfFile(const QString& fileName) const {
-    for (const FleetVessel& vessel : plan_.vessels)
-        if (vessel.fileName == fileName)
-            return vessel.row - 1;
-    return -1;
-}
-
 QStringList FleetTableModel::rowProblems(int row) const {
     QStringList messages;
     for (const FleetProblem& problem : plan_.problems)

@@ -70,8 +70,6 @@ public:
     // The vessel of a table row, or null for a row that makes none (blank,
     // or refused).
     const FleetVessel* vesselOf(int row) const;
-    // The table row of a vessel's profile ("aurora.json"); -1 for none.
-    int rowOfFile(const QString& fileName) const;
     // The problems of a table row, each in words with its place.
     QStringList rowProblems(int row) const;
     // The problems of the base, and of the sheet as a whole.

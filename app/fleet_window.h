@@ -74,9 +74,6 @@ public:
     QLabel* FleetStatus; // what the last step said, and the base's problems
     FleetTableModel* Vessels;
 
-    // The program started for "Edit base…"; null when none runs.
-    QProcess* baseWindow() const { return baseWindow_; }
-
     // How long a prompt shows before Send takes it.
     static constexpr int SendDelayMs = 500;
 
