@@ -160,7 +160,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     SendRadio = button(QStringLiteral("S&end"), round);
     SkipRadio = button(QStringLiteral("S&kip"), round);
     StopRound = button(QStringLiteral("S&top"), round);
-    RetryRadio = button(QStringLiteral("&Retry"), round); // Alt+R: Start round is off meanwhile
+    RetryRadio = button(QStringLiteral("Retr&y"), round);
     for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
         answers->addWidget(b);
     answers->addStretch(1);
@@ -350,8 +350,10 @@ void FleetWindow::updateButtons() {
     VesselTable->setEditTriggers(running ? QAbstractItemView::NoEditTriggers : TableEditTriggers);
     if (running)
         return;
-    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound})
         b->setEnabled(false);
+    // After a round, Retry sends again the radios that failed in it.
+    RetryRadio->setEnabled(open && round_ && round_->count(RadioOutcome::Failed) > 0);
     if (!round_)
         showPrompt(open ? QStringLiteral("Choose the port, then press Start round.")
                         : QStringLiteral("Open a fleet folder to begin."));

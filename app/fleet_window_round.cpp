@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 
@@ -143,8 +144,31 @@ void FleetWindow::sendRadioClick() {
 }
 
 void FleetWindow::retryRadioClick() {
-    if (roundRunning() && round_->currentFailed() && answerTaken())
-        sendCurrent(QStringLiteral("Sending to %1 again\u2026"));
+    if (roundRunning()) {
+        if (round_->currentFailed() && answerTaken())
+            sendCurrent(QStringLiteral("Sending to %1 again\u2026"));
+        return;
+    }
+    // After the round: a new round of the radios that failed in it, each
+    // with its profile as it is now.
+    if (!round_ || (roundEnded_.isValid() && roundEnded_.elapsed() < SendDelayMs)) {
+        QApplication::beep();
+        return;
+    }
+    QSet<QString> failed;
+    for (std::size_t i = 0; i < round_->radios().size(); ++i)
+        if (round_->state(i).outcome == RadioOutcome::Failed)
+            failed.insert(round_->radios()[i].file);
+    std::vector<RoundRadio> radios, again;
+    std::vector<int> rows, againRows;
+    if (failed.isEmpty() || !roundRadios(radios, rows))
+        return;
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        if (failed.contains(radios[i].file)) {
+            again.push_back(radios[i]);
+            againRows.push_back(rows[i]);
+        }
+    startRound(std::move(again), std::move(againRows), Port->device());
 }
 
 void FleetWindow::skipRadioClick() {

@@ -133,21 +133,17 @@ private slots:
             QCOMPARE(accessibleName(control), name);
         }
         QCOMPARE(window->windowTitle(), QStringLiteral("fleet \u2014 Veskal Fleet"));
-        // Each button has an Alt key of its own; Start round and Retry share
-        // theirs, since they are never on together.
+        // Each button has an Alt key of its own.
         QHash<QChar, QString> altKeys;
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             const QString text = button->text();
             const qsizetype amp = text.indexOf('&');
             QVERIFY2(amp >= 0, qPrintable(text));
             const QChar letter = text.at(amp + 1).toLower();
-            if (button == window->RetryRadio)
-                continue;
             QVERIFY2(!altKeys.contains(letter), qPrintable(text + " and " + altKeys.value(letter)));
             altKeys.insert(letter, text);
         }
-        QCOMPARE(altKeys.value('r'), window->StartRound->text());
-        QVERIFY(window->RetryRadio->text().startsWith("&R"));
+
         window->OpenFleet->setFocus();
         QSet<QString> reached;
         for (int i = 0; i < 40; ++i) {
@@ -480,15 +476,32 @@ private slots:
         QVERIFY(!window->SendRadio->isEnabled());
         QVERIFY(window->SaveFleet->isEnabled() && window->StartRound->isEnabled());
 
+        // Retry after the round: a round of the radio that failed, on the
+        // cable as it is now.
+        QVERIFY(window->RetryRadio->isEnabled());
+        PtyPeer cable;
+        window->Port->setEditText(cable.devicePath());
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->RetryRadio, Qt::LeftButton);
+        QCOMPARE(window->RoundPrompt->text(),
+                 QStringLiteral("Connect the radio of calypso (MMSI 211234570), then press Send"));
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(cable.readAll(300), window->round()->radios()[0].frame);
+        QCOMPARE(window->RoundSummary->text(), QStringLiteral("1 of 1 radios sent."));
+        QVERIFY(!window->RetryRadio->isEnabled());
+
         const QString record =
             QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")));
         const QStringList lines = record.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 5);
         QVERIFY(lines[1].contains(",vessels/aurora.json,aurora,211234560,921123456,"));
         QVERIFY(lines[1].endsWith(",sent"));
         QVERIFY(lines[2].endsWith(",skipped"));
         QVERIFY(lines[3].contains(",vessels/calypso.json,calypso,211234570,,"));
         QVERIFY(lines[3].contains(",failed: "));
+        QVERIFY(lines[4].contains(",vessels/calypso.json,calypso,"));
+        QVERIFY(lines[4].endsWith(",sent"));
         QCOMPARE(window->RecordView->toPlainText().trimmed(),
                  record.trimmed().remove(QChar(0xFEFF)));
     }
