@@ -157,13 +157,13 @@ QString FleetTableModel::shownValue(int row, const Column& column) const {
     const QString own = cell(row, column.sheetColumn);
     const FleetVessel* vessel = vesselOf(row);
     switch (column.kind) {
-    case ColumnKind::Mmsi:
-    case ColumnKind::Atis: {
-        // The identity the vessel gets, with what its digits say.
+    case ColumnKind::Mmsi: {
+        // The MMSI the vessel gets, with what its digits say.
         const QString digits = vessel ? fieldValueText(vessel->document.image, column.key) : own;
         const QString description = mmsiDescription(digits);
         return description.isEmpty() ? digits : QStringLiteral("%1 (%2)").arg(digits, description);
     }
+    case ColumnKind::Atis:
     case ColumnKind::Band:
     case ColumnKind::Mode:
         return own.isEmpty() && vessel ? fieldValueText(vessel->document.image, column.key) : own;
