@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -152,7 +153,17 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
                        "a profile when its name ends in .json, an image otherwise.")
             .arg(defaultSettingsName()),
         QStringLiteral("file"));
-    parser.addOptions({help, version, listPortsOption, com1, com2, settings});
+    const QCommandLineOption fleet(
+        QStringLiteral("fleet"),
+        QStringLiteral("Opens the fleet window on the fleet folder given after it (its base.json, "
+                       "vessels.csv, vessels/ and commissioning.csv), or on the last one it had. "
+                       "Without --fleet, a file given after the options is read as with "
+                       "--settings, and a folder opens the fleet window on it."));
+    parser.addOptions({help, version, listPortsOption, com1, com2, settings, fleet});
+    parser.addPositionalArgument(QStringLiteral("file|folder"),
+                                 QStringLiteral("A settings file, read as with --settings, or a "
+                                                "fleet folder, opened as with --fleet."),
+                                 QStringLiteral("[file|folder]"));
     for (const QString& name : ToolkitOptionsWithValue) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -169,9 +180,10 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
         plainArguments << withPlainDashes(argument);
     if (!parser.parse(plainArguments))
         return badWindowCommandLine(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
         return badWindowCommandLine(
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+            QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
     WindowCommandLine result;
     for (const QCommandLineOption* option : {&com1, &com2}) {
         const QString name = option->names().first();
@@ -190,6 +202,35 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
         if (file.trimmed().isEmpty())
             return badWindowCommandLine(QStringLiteral("Empty file after '--settings'."));
         result.settingsFile = QDir::current().absoluteFilePath(file);
+    }
+    if (parser.isSet(fleet)) {
+        // The fleet window chooses its port itself and edits a folder, not a file.
+        for (const QCommandLineOption* option : {&com1, &com2, &settings})
+            if (parser.isSet(*option))
+                return badWindowCommandLine(QStringLiteral("'--%1' does not go with '--fleet'.")
+                                                .arg(option->names().first()));
+        result.fleet = true;
+        if (!positional.isEmpty()) {
+            if (positional.first().trimmed().isEmpty())
+                return badWindowCommandLine(QStringLiteral("Empty folder after '--fleet'."));
+            result.fleetFolder =
+                QDir::cleanPath(QDir::current().absoluteFilePath(positional.first()));
+        }
+    } else if (!positional.isEmpty()) {
+        if (parser.isSet(settings))
+            return badWindowCommandLine(
+                QStringLiteral("Unexpected argument '%1' beside '--settings'.")
+                    .arg(positional.first()));
+        if (positional.first().trimmed().isEmpty())
+            return badWindowCommandLine(QStringLiteral("Empty file name."));
+        const QString path = QDir::current().absoluteFilePath(positional.first());
+        // A folder dropped onto the program is a fleet, a file its settings.
+        if (QFileInfo(path).isDir()) {
+            result.fleet = true;
+            result.fleetFolder = QDir::cleanPath(path);
+        } else {
+            result.settingsFile = path;
+        }
     }
 
     if (parser.isSet(help)) {

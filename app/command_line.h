@@ -20,9 +20,15 @@ struct WindowCommandLine {
     // The devices given for COM1 and COM2; empty where none was given.
     QString com1Device;
     QString com2Device;
-    // The settings file given with --settings, as an absolute path (a
-    // relative one is taken from the working folder); empty when none was.
+    // The settings file given with --settings or as the one plain argument
+    // (a profile dropped onto the program), as an absolute path (a relative
+    // one is taken from the working folder); empty when none was.
     QString settingsFile;
+    // --fleet, or a folder as the one plain argument: the fleet window in
+    // place of the settings window, on the folder given (absolute), or on the
+    // last one it had when none was given (empty).
+    bool fleet = false;
+    QString fleetFolder;
 
     // COM1 and COM2 mapped to the devices given, the platform's default
     // devices otherwise.

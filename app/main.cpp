@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "display_failure.h"
 #include "file_platform.h"
+#include "fleet_window.h"
 #include "main_window.h"
 #include "process_start.h"
 #include "serial_link.h"
@@ -30,6 +31,18 @@ int main(int argc, char** argv) {
     {
         const DisplayFailureExit noDisplay;
         app = std::make_unique<VeskalApplication>(argc, argv);
+    }
+    if (commandLine.fleet) {
+        VeskalApplication::setWindowIcon(fleetWindowIcon());
+        // Names the fleet's own desktop entry (VeskalFleet.desktop).
+        VeskalApplication::setDesktopFileName(QStringLiteral("VeskalFleet"));
+        // Its windows' class, which the entry's StartupWMClass names.
+        VeskalApplication::setApplicationName(QStringLiteral("VeskalFleet"));
+        // Its dialogs speak in the same face as the window.
+        VeskalApplication::setFont(fleetWindowFont());
+        FleetWindow fleet(commandLine.fleetFolder);
+        fleet.show();
+        return VeskalApplication::exec();
     }
     VeskalApplication::setWindowIcon(windowIcon());
     // Names the installed desktop entry (Veskal.desktop), so docks and Wayland

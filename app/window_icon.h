@@ -8,3 +8,7 @@
 // reader, whose first use looks through every image-format plugin on the
 // machine: a cost at every start for one small picture.
 QIcon windowIcon();
+
+// The fleet window's icon, the picture of desktop/veskal-fleet.png, built in
+// the same way (desktop/veskal_fleet_icon.bgra).
+QIcon fleetWindowIcon();

@@ -105,8 +105,19 @@ private slots:
             "Veskal: Empty device after '--com2'. " + Help);
         row("blank device", {"--com1", "  "}, 2, "",
             "Veskal: Empty device after '--com1'. " + Help);
-        row("a stray argument", {"Veskal.Dat"}, 2, "",
+        row("a second file", {"boat.json", "Veskal.Dat"}, 2, "",
             "Veskal: Unexpected argument 'Veskal.Dat'. " + Help);
+        row("a file beside --settings", {"--settings", "a.json", "b.json"}, 2, "",
+            "Veskal: Unexpected argument 'b.json' beside '--settings'. " + Help);
+        row("an empty file name", {""}, 2, "", "Veskal: Empty file name. " + Help);
+        row("a second folder for the fleet", {"--fleet", "one", "two"}, 2, "",
+            "Veskal: Unexpected argument 'two'. " + Help);
+        row("the fleet with a device", {"--fleet", "--com1", "COM7"}, 2, "",
+            "Veskal: '--com1' does not go with '--fleet'. " + Help);
+        row("the fleet with a settings file", {"--settings", "a.json", "--fleet"}, 2, "",
+            "Veskal: '--settings' does not go with '--fleet'. " + Help);
+        row("no display for the fleet", {"--fleet", "boats"}, 1, "", NoDisplay);
+        row("no display for a file dropped onto the program", {"boat.json"}, 1, "", NoDisplay);
         row("missing settings file", {"--settings"}, 2, "",
             "Veskal: Missing value after '--settings'. " + Help);
         row("an option where the settings file goes", {"--settings", "--version"}, 2, "",
@@ -128,10 +139,11 @@ private slots:
             QCOMPARE(got.error, error);
         QCOMPARE(got.status, status);
         if (output == QLatin1String("HELP")) {
-            QVERIFY2(got.output.startsWith(QStringLiteral("Usage: Veskal [options]\n")),
-                     qPrintable(got.output));
+            QVERIFY2(
+                got.output.startsWith(QStringLiteral("Usage: Veskal [options] [file|folder]\n")),
+                qPrintable(got.output));
             for (const char* option : {"--help", "--version", "--list-ports", "--com1 <device>",
-                                       "--com2 <device>", "--settings <file>"})
+                                       "--com2 <device>", "--settings <file>", "--fleet"})
                 QVERIFY2(got.output.contains(QLatin1String(option)), option);
             QVERIFY(!got.output.contains(QLatin1String("-style"))); // the toolkit's stay unlisted
         } else {
@@ -188,6 +200,10 @@ private slots:
         QTest::newRow("settings a folder up, with =")
             << QStringList{"--settings=../fleet/boat.dat"} << default1 << default2
             << here + "../fleet/boat.dat";
+        QTest::newRow("a file dropped onto the program")
+            << QStringList{absolute} << default1 << default2 << absolute;
+        QTest::newRow("a file after a device") << QStringList{"--com2", "COM3", "boat.json"}
+                                               << default1 << "COM3" << here + "boat.json";
         QTest::newRow("settings absolute, beside a device")
             << QStringList{"--com1", "/dev/ttyUSB0", "--settings", absolute} << "/dev/ttyUSB0"
             << default2 << absolute;
@@ -204,6 +220,37 @@ private slots:
         QCOMPARE(line.deviceForPort()(1), com1);
         QCOMPARE(line.deviceForPort()(2), com2);
         QCOMPARE(line.settingsFile, settings);
+    }
+
+    // --fleet opens the fleet window: on the folder after it, absolute,
+    // or on the last one (empty); never on a settings file.
+    void fleetTakesItsFolder_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder");
+        const QString here = QDir::currentPath();
+        QTest::newRow("no folder") << QStringList{"--fleet"} << QString();
+        QTest::newRow("a folder from the working folder")
+            << QStringList{"--fleet", "boats/"} << here + "/boats";
+        QTest::newRow("the folder first")
+            << QStringList{"../boats", "--fleet"} << QDir::cleanPath(here + "/../boats");
+        QTest::newRow("a folder dropped onto the program")
+            << QStringList{QDir::tempPath()} << QDir::cleanPath(QDir::tempPath());
+        QTest::newRow("with the toolkit's option")
+            << QStringList{"-style", "Fusion", "--fleet", QDir::rootPath() + "srv/fleet"}
+            << QDir::rootPath() + "srv/fleet";
+    }
+    void fleetTakesItsFolder() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        const WindowCommandLine line =
+            readWindowCommandLine(QStringList{QStringLiteral("Veskal")} + arguments);
+        QVERIFY(!line.exitStatus);
+        QVERIFY(line.fleet);
+        QCOMPARE(line.fleetFolder, folder);
+        QCOMPARE(line.settingsFile, QString());
+        // A file, without --fleet, is no fleet.
+        QVERIFY(
+            !readWindowCommandLine({QStringLiteral("Veskal"), QStringLiteral("boat.json")}).fleet);
     }
 
     // --list-ports prints the list as the port layer writes it.

@@ -116,8 +116,9 @@ done
 # What the package holds, by Debian's conventions, and its dependencies.
 contents=$(dpkg-deb -c "$amd64_deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||')
 for file in /usr/bin/veskal /usr/bin/veskal-cli /usr/share/applications/Veskal.desktop \
-    /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/veskal.png \
-    /usr/share/icons/hicolor/scalable/apps/veskal.svg \
+    /usr/share/applications/VeskalFleet.desktop \
+    /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/veskal{,-fleet}.png \
+    /usr/share/icons/hicolor/scalable/apps/veskal{,-fleet}.svg \
     /usr/share/metainfo/org.veskal.Veskal.metainfo.xml \
     /usr/share/man/man1/veskal.1.gz /usr/share/man/man1/veskal-cli.1.gz \
     /usr/share/doc/veskal/copyright; do
@@ -130,11 +131,15 @@ entry=$(zcat "$unpacked/usr/share/doc/veskal/changelog.Debian.gz" | head -n 1)
     fail "the package's changelog does not start with its build for $release_name: $entry"
 said=$(appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.xml 2>&1) ||
     fail "appstreamcli validate: $said"
-said=$(desktop-file-validate "$unpacked/usr/share/applications/Veskal.desktop" 2>&1) ||
+said=$(desktop-file-validate "$unpacked"/usr/share/applications/{Veskal,VeskalFleet}.desktop 2>&1) ||
     fail "desktop-file-validate: $said"
 [ -z "$said" ] || fail "desktop-file-validate: $said"
 grep -qx 'StartupWMClass=Veskal' "$unpacked/usr/share/applications/Veskal.desktop" ||
     fail "the desktop entry lost its StartupWMClass"
+# The fleet window's entry: the same program with --fleet, under its own icon.
+{ grep -qx 'Exec=veskal --fleet' "$unpacked/usr/share/applications/VeskalFleet.desktop" &&
+    grep -qx 'Icon=veskal-fleet' "$unpacked/usr/share/applications/VeskalFleet.desktop"; } ||
+    fail "the fleet entry does not start veskal --fleet with its icon: $(cat "$unpacked/usr/share/applications/VeskalFleet.desktop")"
 for license in GPL-3.0-or-later OFL-1.1; do
     grep -qx "License: $license" "$unpacked/usr/share/doc/veskal/copyright" ||
         fail "the copyright file does not give the license $license"

@@ -29,7 +29,7 @@ trap 'rm -rf --one-file-system "$work"' EXIT
 unzip -q "$zip" -d "$work"
 top=$work/$name
 
-for entry in Veskal.exe README.txt LICENSE.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/GPL-2.txt \
+for entry in Veskal.exe veskal-fleet.ico README.txt LICENSE.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/GPL-2.txt \
     licenses/Qt-base-copyright.txt licenses/Qt-serialport-copyright.txt \
     licenses/MinGW-w64-runtime-copyright.txt licenses/GCC-runtime-copyright.txt \
     licenses/Liberation-fonts-OFL.txt \

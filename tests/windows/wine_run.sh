@@ -34,6 +34,11 @@
 #       every other element kept; /NOPATH leaves the PATH alone, and
 #       /COM1=Auto starts the shortcut with --com1 auto, as the serial port
 #       page's first choice does when the installer is clicked through.
+#   wine_run.sh fleet <windows-build> <Veskal.exe> <veskal-cli> <pty_radio> <screenshot-dir>
+#       Veskal.exe --fleet on a fleet folder that the Linux veskal-cli made:
+#       the round sends its one vessel on COM7, mapped to a pseudo-terminal,
+#       the frame veskal-cli send --dry-run prints for its profile, and the
+#       record names the file and COM7 as send --log does.
 #   wine_run.sh boxes <windows-build> <Veskal.exe> <screenshot-dir>
 #       Veskal.exe started as from a shortcut, with no console: --version
 #       and a mistyped option show their text in a box captioned "Veskal",
@@ -59,7 +64,7 @@ if [ -f "$windows_build/skipped" ]; then
     skip "the Windows build was skipped: $(cat "$windows_build/skipped")"
 fi
 need_tools scripts/windows wine wineboot wineserver Xvfb
-if [ "$mode" = send ] || [ "$mode" = install ]; then
+if [ "$mode" = send ] || [ "$mode" = install ] || [ "$mode" = fleet ]; then
     need_tools scripts/deps xdotool od
 fi
 if [ "$mode" = send ]; then
@@ -309,6 +314,58 @@ $shown"
     [ "$(cat "$elsewhere/Omega.json")" = "not this one" ] || fail "the window wrote Omega.json"
 }
 
+# ---------------------------------------------------------------- the fleet window
+
+run_fleet() {
+    local veskal=$1 cli=$2 pty_radio=$3
+    shots=$4
+    [ -f "$veskal" ] || fail "$veskal was not built"
+    start_display
+    make_prefix
+    start_radio com7
+    map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
+        COM7="$(radio_device com7)"
+
+    local fleet=$work/fleet
+    mkdir -p "$fleet" "$shots"
+    (
+        cd "$fleet"
+        "$cli" new base.json
+        printf 'name,mmsi,notes\naurora,211234560,Skipper Ann\n' >vessels.csv
+        "$cli" fleet base.json vessels.csv -o vessels >/dev/null
+    ) || fail "veskal-cli could not make the fleet"
+    program=$work/Veskal.exe elsewhere=$work
+    cp "$veskal" "$program"
+    (cd "$elsewhere" && exec wine "$program" --fleet "$(winepath -w "$fleet" 2>/dev/null | tr -d '\r')" \
+        >"$work/veskal.log" 2>&1) &
+    app_pid=$!
+    pids+=("$app_pid")
+    find_main_window 30 '^fleet .+ Veskal Fleet$' ||
+        fail "the fleet window did not appear: $(tail -n 20 "$work/veskal.log")"
+    xdotool windowfocus --sync "$main_window"
+
+    key alt+p
+    xdotool type --delay 50 COM7
+    key alt+r
+    sleep 1 # the prompt has been up for half a second
+    key Return
+    wait_until 10 frame_on com7 || fail "no frame arrived on COM7: $(tail -n 20 "$work/veskal.log")"
+    sleep 0.5 # anything beyond the frame would show now
+    local frame
+    frame=$(cd "$fleet" && "$cli" send vessels/aurora.json --dry-run | grep -v '^sha256:' | tr '\n' ' ' |
+        tr -s ' ' | sed 's/ $//')
+    expect_bytes "the frame on COM7" "$work/com7.bin" "$frame"
+    import -window "$main_window" -strip "$shots/windows_fleet.png" 2>/dev/null || true
+    local line
+    line=$(sed -n 2p "$fleet/commissioning.csv" | tr -d '\r')
+    [[ "$line" == *",vessels/aurora.json,aurora,211234560,,COM7,"*",sent" ]] ||
+        fail "the record's line is '$line'"
+
+    xdotool windowfocus --sync "$main_window"
+    key ctrl+q
+    wait_for_exit 20 Ctrl+Q
+}
+
 # ---------------------------------------------------------------- the command line
 
 run_cli() {
@@ -492,6 +549,15 @@ $(cat "$work/files.diff")"
     [ "$target" = "$folder\Veskal.exe" ] || fail "the shortcut leads to '$target'"
     [ "$arguments" = "--com1 COM7" ] || fail "the shortcut starts it with '$arguments'"
     [ "$start_folder" = "$folder" ] || fail "the shortcut starts it in '$start_folder'"
+    # And the fleet window's, the same program with --fleet.
+    local fleet_shortcut fleet_fields
+    fleet_shortcut="${shortcut%/*}/Veskal Fleet.lnk"
+    [ -f "$fleet_shortcut" ] || fail "no Veskal Fleet shortcut in the user's Start menu"
+    fleet_fields=$("$shortcut_fields" "$fleet_shortcut") || fail "the fleet shortcut cannot be read"
+    [ "$(sed -n 's/^target: //p' <<<"$fleet_fields")" = "$folder\Veskal.exe" ] ||
+        fail "the fleet shortcut leads to '$(sed -n 's/^target: //p' <<<"$fleet_fields")'"
+    [ "$(sed -n 's/^arguments: //p' <<<"$fleet_fields")" = "--fleet" ] ||
+        fail "the fleet shortcut starts it with '$(sed -n 's/^arguments: //p' <<<"$fleet_fields")'"
 
     # The uninstall entry, the current user's.
     local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veskal' values
@@ -535,6 +601,7 @@ $(cat "$work/files.diff")"
         fail "the uninstaller left more than Veskal.Dat: $(file_list "$installed")"
     expect_bytes "Veskal.Dat after uninstalling" "$installed/Veskal.Dat" "$image"
     [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+    [ ! -e "$fleet_shortcut" ] || fail "the uninstaller left the fleet shortcut"
     ! registry_values "$key" >/dev/null || fail "the uninstaller left the uninstall entry"
     [ "$(user_path)" = "$path_before" ] ||
         fail "the user's PATH after uninstalling is '$(user_path)', not '$path_before'"
@@ -621,6 +688,7 @@ case "$mode" in
 unit) run_unit "$@" ;;
 boxes) run_boxes "$@" ;;
 send) run_send "$@" ;;
+fleet) run_fleet "$@" ;;
 cli) run_cli "$@" ;;
 install) run_install "$@" ;;
 *) fail "no such mode" ;;

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fleet_folder.h"
+
+#include "config_image.h"
+#include "session.h"
+#include "settings_file.h"
+#include "settings_lock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+QString FleetFolder::basePath() const {
+    return QDir(path).filePath(QStringLiteral("base.json"));
+}
+
+QString FleetFolder::sheetPath() const {
+    return QDir(path).filePath(QStringLiteral("vessels.csv"));
+}
+
+QString FleetFolder::vesselsPath() const {
+    return QDir(path).filePath(QStringLiteral("vessels"));
+}
+
+QString FleetFolder::recordPath() const {
+    return QDir(path).filePath(QStringLiteral("commissioning.csv"));
+}
+
+QString FleetFolder::profileName(const QString& vessel) {
+    return QStringLiteral("vessels/") + vessel + QStringLiteral(".json");
+}
+
+QStringList FleetFolder::missing() const {
+    QStringList lacking;
+    if (!QFileInfo(basePath()).isFile())
+        lacking << QStringLiteral("base.json");
+    if (!QFileInfo(sheetPath()).isFile())
+        lacking << QStringLiteral("vessels.csv");
+    return lacking;
+}
+
+void FleetFolder::makeMissing() const {
+    if (!QDir().mkpath(path))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder \"%1\"")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    const QStringList lacking = missing();
+    if (lacking.contains(QStringLiteral("base.json"))) {
+        // Held while it is written, as every settings file a window may open.
+        const SettingsLock lock(basePath());
+        if (lock.heldElsewhere())
+            throw std::runtime_error(
+                QStringLiteral("\"%1\" is open in a Veskal window: close it first")
+                    .arg(QDir::toNativeSeparators(basePath()))
+                    .toStdString());
+        SettingsDocument base;
+        base.image = normalisedAtStart(DefaultImage);
+        base.form = SettingsForm::Profile;
+        writeSettingsDocument(basePath(), base);
+    }
+    if (lacking.contains(QStringLiteral("vessels.csv")))
+        saveFileBytes(sheetPath(), QByteArray(NewSheetHeader) + '\n');
+}

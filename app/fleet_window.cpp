@@ -1,0 +1,500 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fleet_window.h"
+
+#include "bundled_fonts.h"
+#include "csv_text.h"
+#include "dialogs.h"
+#include "fleet_table_model.h"
+#include "port_choice.h"
+#include "send_record.h"
+#include "veskal_application.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+// The window's remembered size and folder, the user's own.
+QSettings fleetSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veskal"),
+                     QStringLiteral("Veskal Fleet"));
+}
+
+const QString Title = QStringLiteral("Veskal Fleet");
+
+// A cell is typed into as in a spreadsheet.
+constexpr QAbstractItemView::EditTriggers TableEditTriggers = QAbstractItemView::DoubleClicked |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::AnyKeyPressed;
+
+// The last line of the record for each file: when, in local time, and the
+// outcome.
+QHash<QString, QString> lastSendsOf(const QByteArray& record) {
+    QHash<QString, QString> last;
+    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(record));
+    if (rows.empty())
+        return last;
+    const QStringList& header = rows.front();
+    const qsizetype time = header.indexOf(QStringLiteral("time"));
+    const qsizetype file = header.indexOf(QStringLiteral("file"));
+    const qsizetype outcome = header.indexOf(QStringLiteral("outcome"));
+    if (time < 0 || file < 0 || outcome < 0)
+        return last;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const QStringList& cells = rows[r];
+        const QDateTime at = QDateTime::fromString(cells.value(time), Qt::ISODate);
+        const QString when = at.isValid()
+                                 ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : cells.value(time);
+        last.insert(csvCellText(cells.value(file)),
+                    QStringLiteral("%1 %2").arg(when, csvCellText(cells.value(outcome))));
+    }
+    return last;
+}
+
+QPushButton* button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(true); // Enter presses it while it has the focus
+    return b;
+}
+} // namespace
+
+QFont fleetWindowFont() {
+    QFont face(WindowSansFamily);
+    face.setFamilies({WindowSansFamily, QStringLiteral("Arial")});
+    // Only the bold style of the faces is carried.
+    face.setBold(true);
+    return face;
+}
+
+FleetWindow::FleetWindow(const QString& folder, PortLister listPorts, QWidget* parent)
+    : QWidget(parent) {
+    createControls(std::move(listPorts));
+    connectHandlers();
+    restoreSettings();
+    updateTitle();
+    updateButtons();
+    const QString start =
+        folder.isEmpty() ? fleetSettings().value(QStringLiteral("folder")).toString() : folder;
+    // The last folder is opened again only while it is still a fleet; a
+    // folder named on the command line is offered to be made one, once the
+    // window is there to ask over.
+    if (!folder.isEmpty() || (!start.isEmpty() && FleetFolder{start}.missing().isEmpty()))
+        QMetaObject::invokeMethod(
+            this, [this, start] { openFolder(start); }, Qt::QueuedConnection);
+}
+
+FleetWindow::~FleetWindow() {
+    if (baseWindow_)
+        baseWindow_->disconnect(this);
+}
+
+void FleetWindow::createControls(PortLister listPorts) {
+    setWindowTitle(Title);
+    setFont(fleetWindowFont());
+
+    auto* files = new QHBoxLayout;
+    OpenFleet = button(QStringLiteral("&Open folder\u2026"), this);
+    SaveFleet = button(QStringLiteral("&Save"), this);
+    ImportSheet = button(QStringLiteral("&Import sheet\u2026"), this);
+    EditBase = button(QStringLiteral("Edit &base\u2026"), this);
+    AddVessel = button(QStringLiteral("&Add vessel"), this);
+    DeleteVessel = button(QStringLiteral("&Delete vessel"), this);
+    AddColumn = button(QStringLiteral("Add &column\u2026"), this);
+    for (QPushButton* b : {OpenFleet, SaveFleet, ImportSheet, EditBase})
+        files->addWidget(b);
+    files->addSpacing(fontMetrics().averageCharWidth() * 3);
+    for (QPushButton* b : {AddVessel, DeleteVessel, AddColumn})
+        files->addWidget(b);
+    files->addStretch(1);
+
+    VesselTable = new QTableView(this);
+    Vessels = new FleetTableModel(this);
+    VesselTable->setModel(Vessels);
+    VesselTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    VesselTable->setEditTriggers(TableEditTriggers);
+    VesselTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    VesselTable->horizontalHeader()->setStretchLastSection(true);
+    VesselTable->setTabKeyNavigation(false); // Tab leaves the table; arrows move in it
+    VesselTable->setWordWrap(false);
+
+    auto* round = new QGroupBox(QStringLiteral("Send round"), this);
+    auto* portRow = new QHBoxLayout;
+    Port = new PortChoice(std::move(listPorts), round);
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), round);
+    portLabel->setBuddy(Port);
+    StartRound = button(QStringLiteral("Start &round"), round);
+    portRow->addWidget(portLabel);
+    portRow->addWidget(Port, 1);
+    portRow->addWidget(StartRound);
+    RoundPrompt = new QLabel(round);
+    RoundPrompt->setWordWrap(true);
+    RoundPrompt->setTextFormat(Qt::PlainText);
+    QFont promptFace = font();
+    promptFace.setPointSizeF(promptFace.pointSizeF() * 1.4);
+    RoundPrompt->setFont(promptFace);
+    RoundPrompt->setMinimumHeight(QFontMetrics(promptFace).lineSpacing() * 2);
+    auto* answers = new QHBoxLayout;
+    SendRadio = button(QStringLiteral("S&end"), round);
+    SkipRadio = button(QStringLiteral("S&kip"), round);
+    StopRound = button(QStringLiteral("S&top"), round);
+    RetryRadio = button(QStringLiteral("Retr&y"), round);
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound, RetryRadio})
+        answers->addWidget(b);
+    answers->addStretch(1);
+    RoundSummary = new QLabel(round);
+    RoundSummary->setWordWrap(true);
+    RoundSummary->setTextFormat(Qt::PlainText);
+    auto* roundLayout = new QVBoxLayout(round);
+    roundLayout->addLayout(portRow);
+    roundLayout->addWidget(RoundPrompt);
+    roundLayout->addLayout(answers);
+    roundLayout->addWidget(RoundSummary);
+    roundLayout->addStretch(1);
+
+    auto* record = new QGroupBox(QStringLiteral("Record (commissioning.csv)"), this);
+    RecordView = new QPlainTextEdit(record);
+    RecordView->setReadOnly(true);
+    RecordView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RecordView->setTabChangesFocus(true);
+    QFont recordFace(WindowMonoFamily);
+    recordFace.setFamilies({WindowMonoFamily, QStringLiteral("Courier New")});
+    recordFace.setBold(true);
+    RecordView->setFont(recordFace);
+    auto* recordLayout = new QVBoxLayout(record);
+    recordLayout->addWidget(RecordView);
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(round, 2);
+    lowerLayout->addWidget(record, 3);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(VesselTable);
+    splitter_->addWidget(lower);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+
+    FleetStatus = new QLabel(this);
+    FleetStatus->setWordWrap(true);
+    FleetStatus->setTextFormat(Qt::PlainText);
+    FleetStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(files);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(FleetStatus);
+
+    // Each control's name, for tests and screen readers, and what it does.
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    } names[] = {
+        {VesselTable, "VesselTable", "The vessels of the sheet"},
+        {OpenFleet, "OpenFleet", "Opens a fleet folder"},
+        {SaveFleet, "SaveFleet", "Saves the sheet and makes the vessels' profiles"},
+        {ImportSheet, "ImportSheet", "Reads the vessels from a CSV sheet"},
+        {EditBase, "EditBase", "Opens the base every vessel starts from in the settings window"},
+        {AddVessel, "AddVessel", "Adds a vessel at the end of the sheet"},
+        {DeleteVessel, "DeleteVessel", "Deletes the vessel of the current row"},
+        {AddColumn, "AddColumn", "Adds a column for a key of the profile"},
+        {Port, "PortChoice", "The serial port the radios are sent on"},
+        {StartRound, "StartRound", "Starts sending the vessels in order"},
+        {RoundPrompt, "RoundPrompt", "What to do next in the round"},
+        {SendRadio, "SendRadio", "Sends to the radio connected now"},
+        {SkipRadio, "SkipRadio", "Goes on to the next vessel without sending"},
+        {StopRound, "StopRound", "Ends the round"},
+        {RetryRadio, "RetryRadio", "Sends again to the radio that failed"},
+        {RoundSummary, "RoundSummary", "How the round went"},
+        {RecordView, "RecordView", "The record of the send rounds"},
+        {FleetStatus, "FleetStatus", "What the last step said"},
+    };
+    for (const auto& [control, name, description] : names)
+        nameControl(control, name, QLatin1String(description));
+    // Texts that change: a screen reader reads them as they are.
+    for (QLabel* label : {RoundSummary, FleetStatus})
+        label->setAccessibleName(QString());
+
+    const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
+                                DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
+                                SendRadio,    SkipRadio, StopRound,   RetryRadio, RecordView};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    // Closing from the keyboard, as other document windows close.
+    for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
+        connect(new QShortcut(QKeySequence(QLatin1String(keys)), this), &QShortcut::activated, this,
+                &QWidget::close);
+}
+
+void FleetWindow::nameControl(QWidget* control, const char* name, const QString& description) {
+    control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(QLatin1String(name));
+    control->setAccessibleDescription(description);
+    control->setToolTip(description);
+}
+
+void FleetWindow::connectHandlers() {
+    const auto onClick = [this](QPushButton* button, void (FleetWindow::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { runHandler([&] { (this->*handler)(); }); });
+    };
+    onClick(OpenFleet, &FleetWindow::openFleetClick);
+    onClick(EditBase, &FleetWindow::editBaseClick);
+    onClick(SaveFleet, &FleetWindow::saveFleetClick);
+    onClick(ImportSheet, &FleetWindow::importSheetClick);
+    onClick(AddVessel, &FleetWindow::addVesselClick);
+    onClick(DeleteVessel, &FleetWindow::deleteVesselClick);
+    onClick(AddColumn, &FleetWindow::addColumnClick);
+    onClick(StartRound, &FleetWindow::startRoundClick);
+    onClick(SendRadio, &FleetWindow::sendRadioClick);
+    onClick(SkipRadio, &FleetWindow::skipRadioClick);
+    onClick(StopRound, &FleetWindow::stopRoundClick);
+    onClick(RetryRadio, &FleetWindow::retryRadioClick);
+    // A key held down repeats: only its first press may answer a prompt.
+    for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
+        b->installEventFilter(this);
+    VesselTable->installEventFilter(this);
+    // What is wrong with a cell, where the typing was: beside the cell as
+    // soon as it is taken, and below the table while it is the current one.
+    connect(Vessels, &FleetTableModel::cellEdited, this, [this](const QModelIndex& index) {
+        if (const std::optional<QString> problem = Vessels->cellProblem(index))
+            QToolTip::showText(
+                VesselTable->viewport()->mapToGlobal(VesselTable->visualRect(index).bottomLeft()),
+                *problem, VesselTable);
+        showCellProblem(VesselTable->currentIndex());
+    });
+    connect(VesselTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { showCellProblem(current); });
+}
+
+void FleetWindow::showPrompt(const QString& text) {
+    RoundPrompt->setText(text);
+    RoundPrompt->setAccessibleDescription(text);
+}
+
+void FleetWindow::showCellProblem(const QModelIndex& index) {
+    const std::optional<QString> problem = Vessels->cellProblem(index);
+    if (problem)
+        FleetStatus->setText(*problem);
+    else if (statusShowsCell_)
+        showStatus(QString());
+    statusShowsCell_ = problem.has_value();
+}
+
+void FleetWindow::restoreSettings() {
+    const QSettings settings = fleetSettings();
+    if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
+        // A first start: room for a sheet's columns at any scale, within the screen.
+        const QFontMetrics metrics(font());
+        QSize size(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 45);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize() * 9 / 10);
+        resize(size);
+        splitter_->setSizes({size.height() * 3 / 5, size.height() * 2 / 5});
+    }
+    if (settings.contains(QStringLiteral("splitter")))
+        splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+}
+
+void FleetWindow::saveSettings() const {
+    QSettings settings = fleetSettings();
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("splitter"), splitter_->saveState());
+    if (!fleet_.path.isEmpty())
+        settings.setValue(QStringLiteral("folder"), fleet_.path);
+}
+
+void FleetWindow::updateTitle() {
+    setWindowTitle(fleet_.path.isEmpty()
+                       ? Title
+                       : QFileInfo(fleet_.path).fileName() + QStringLiteral(" \u2014 ") + Title);
+}
+
+// While a round runs, the sheet and the folder stay as the round read them:
+// only the round's own buttons work.
+void FleetWindow::updateButtons() {
+    const bool open = !fleet_.path.isEmpty();
+    const bool running = roundRunning();
+    for (QWidget* control : {static_cast<QWidget*>(SaveFleet), static_cast<QWidget*>(ImportSheet),
+                             static_cast<QWidget*>(AddVessel), static_cast<QWidget*>(DeleteVessel),
+                             static_cast<QWidget*>(AddColumn), static_cast<QWidget*>(StartRound),
+                             static_cast<QWidget*>(Port)})
+        control->setEnabled(open && !running);
+    OpenFleet->setEnabled(!running);
+    EditBase->setEnabled(open && !running && !baseWindow_);
+    VesselTable->setEditTriggers(running ? QAbstractItemView::NoEditTriggers : TableEditTriggers);
+    if (running)
+        return;
+    for (QPushButton* b : {SendRadio, SkipRadio, StopRound})
+        b->setEnabled(false);
+    // After a round, Retry sends again the radios that failed in it.
+    RetryRadio->setEnabled(open && round_ && round_->count(RadioOutcome::Failed) > 0);
+    if (!round_)
+        showPrompt(open ? QStringLiteral("Choose the port, then press Start round.")
+                        : QStringLiteral("Open a fleet folder to begin."));
+}
+
+bool FleetWindow::openFolder(const QString& path) {
+    if (!mayLeaveFleet())
+        return false;
+    const FleetFolder candidate{QDir::cleanPath(QDir(path).absolutePath())};
+    const QStringList missing = candidate.missing();
+    if (!missing.isEmpty()) {
+        const QString question =
+            missing.size() == 2
+                ? QStringLiteral("\"%1\" is not a fleet folder yet.\n\nMake it one? It gets a base "
+                                 "with the default settings (base.json) and a sheet with no "
+                                 "vessel (vessels.csv).")
+                : QStringLiteral("\"%1\" has no %2.\n\nMake it? %3")
+                      .arg(QStringLiteral("%1"), missing.first(),
+                           missing.first() == QLatin1String("base.json")
+                               ? QStringLiteral("It gets the default settings.")
+                               : QStringLiteral("It gets a sheet with no vessel."));
+        if (QMessageBox::question(this, Title,
+                                  question.arg(QDir::toNativeSeparators(candidate.path))) !=
+            QMessageBox::Yes)
+            return false;
+        if (!runHandler([&] { candidate.makeMissing(); }))
+            return false;
+    }
+    bool read = false;
+    if (!runHandler([&] { read = readFleet(candidate); }) || !read)
+        return false;
+    fleet_ = candidate;
+    round_.reset();
+    RoundSummary->clear();
+    runHandler([&] { showRecord(); });
+    updateTitle();
+    updateButtons();
+    saveSettings();
+    return true;
+}
+
+void FleetWindow::openFleetClick() {
+    const QString start = fleet_.path.isEmpty() ? QDir::homePath() : fleet_.path;
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Open a fleet folder"), start);
+    if (!chosen.isEmpty())
+        openFolder(chosen);
+}
+
+// The described window on base.json, as a program of its own: the same
+// executable with --settings. Its own close saves the base; then the
+// folder is read again.
+void FleetWindow::editBaseClick() {
+    auto* process = new QProcess(this);
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments({QStringLiteral("--settings"), fleet_.basePath()});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::finished, this, [this, process] {
+        baseWindow_ = nullptr;
+        process->deleteLater();
+        updateButtons();
+        runHandler([&] { reloadBase(); });
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        baseWindow_ = nullptr;
+        showErrorBox(
+            QStringLiteral("The settings window did not start: %1").arg(process->errorString()));
+        process->deleteLater();
+        updateButtons();
+    });
+    baseWindow_ = process;
+    process->start();
+    updateButtons();
+}
+
+void FleetWindow::showRecord() {
+    QFile record(fleet_.recordPath());
+    if (!record.exists()) {
+        RecordView->setPlainText(QString());
+        RecordView->setPlaceholderText(
+            QStringLiteral("No radio has been sent from this folder yet."));
+        Vessels->setLastSends({});
+        return;
+    }
+    if (!record.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot read the record \"%1\". %2")
+                .arg(QDir::toNativeSeparators(record.fileName()), record.errorString())
+                .toStdString());
+    const QByteArray bytes = record.readAll();
+    Vessels->setLastSends(lastSendsOf(bytes));
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    RecordView->setPlainText(text);
+    RecordView->moveCursor(QTextCursor::End);
+}
+
+bool FleetWindow::mayLeaveFleet() {
+    if (roundRunning()) {
+        showMessage(QStringLiteral("Stop the round first."));
+        return false;
+    }
+    // The settings window on the base saves it when it closes: it must not
+    // be ended with this one, nor outlive the fleet it belongs to.
+    if (baseWindow_) {
+        showMessage(QStringLiteral("Close the settings window on base.json first."));
+        return false;
+    }
+    return settleEdits();
+}
+
+void FleetWindow::closeEvent(QCloseEvent* event) {
+    if (!mayLeaveFleet()) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    event->accept();
+}
+
+bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == VesselTable) {
+        // Delete empties the cell, as in a spreadsheet.
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete &&
+            key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = VesselTable->currentIndex();
+            if (current.isValid() && (Vessels->flags(current) & Qt::ItemIsEditable))
+                Vessels->setData(current, QString());
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // The round's answers: a key held down repeats, and only its first
+    // press may answer a prompt.
+    if (key->isAutoRepeat())
+        return true;
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fleet window's send round: the radios in the sheet's order, each
+// connected by hand and sent on a prompt, every outcome in the record.
+#include "fleet_window.h"
+
+#include "dialogs.h"
+#include "fleet_table_model.h"
+#include "port_choice.h"
+#include "send_record.h"
+#include "serial_link.h"
+#include "session.h"
+#include "veskal_application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+// Hands one frame to device through the Send sequence the settings window
+// uses, and returns once the bytes have left, with the device as messages
+// name it.
+QString sendToPort(const TConfigImage& image, const QString& device) {
+    SerialPortControl control([device](int) { return device; });
+    control.setPortWords({{}, [](int, const QString& other) {
+                              return QStringLiteral("Choose %1 in Port to send there").arg(other);
+                          }});
+    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
+    sendImage(control, normalisedAtStart(image), txBuffer);
+    control.setPortOpen(false); // returns once the bytes have left
+    return control.describePort();
+}
+} // namespace
+
+void FleetWindow::startRoundClick() {
+    // A key meant for the round's last prompt never starts the next round.
+    if (roundEnded_.isValid() && roundEnded_.elapsed() < SendDelayMs) {
+        QApplication::beep();
+        return;
+    }
+    if (Port->device().isEmpty()) {
+        showMessage(QStringLiteral("Choose the port of the radio's cable first."));
+        Port->setFocus();
+        return;
+    }
+    std::vector<RoundRadio> radios;
+    std::vector<int> rows;
+    if (!roundRadios(radios, rows))
+        return;
+    startRound(std::move(radios), std::move(rows), Port->device());
+}
+
+bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>& rows) {
+    // Each radio gets the profile the table shows: the sheet saved and the
+    // profiles made from it, as fleet made them.
+    Vessels->replan();
+    if (Vessels->isModified() || Vessels->plan().firstRefusal(true)) {
+        showMessage(QStringLiteral("Save the sheet first, so that each radio gets what the table "
+                                   "shows, and mend what the Problems column names."));
+        return false;
+    }
+    for (const FleetVessel& vessel : Vessels->plan().vessels)
+        if (vessel.changes() || vessel.state == VesselState::ChangedByHand) {
+            showMessage(QStringLiteral("The profile of %1 is not what the sheet makes: press Save "
+                                       "first.")
+                            .arg(vessel.name));
+            return false;
+        }
+    const bool read = runHandler([&] {
+        for (const FleetVessel& vessel : Vessels->plan().vessels) {
+            const std::optional<SettingsDocument> document =
+                readSettingsDocument(vessel.path, ContentRule::NamedFile);
+            if (!document)
+                throw FileError::noSuchFile(vessel.path);
+            // Named in the record as a round from the fleet folder names it.
+            radios.push_back(
+                roundRadioOf(*document, FleetFolder::profileName(vessel.name), vessel.name));
+            rows.push_back(vessel.row - 1);
+        }
+    });
+    if (!read)
+        return false;
+    // A round that could put one identity into two radios, or none into
+    // one, does not start.
+    if (const QStringList refusals = roundRefusals(radios); !refusals.isEmpty()) {
+        showErrorBox(QStringLiteral("The round does not start: %1")
+                         .arg(refusals.join(QStringLiteral("; "))));
+        return false;
+    }
+    if (const QStringList warnings = roundWarnings(radios); !warnings.isEmpty())
+        showStatus(warnings.join(QLatin1Char('\n')));
+    return true;
+}
+
+bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> rows,
+                             const QString& device) {
+    if (radios.empty()) {
+        showMessage(QStringLiteral("The sheet has no vessel to send."));
+        return false;
+    }
+    return runHandler([&] {
+        // Opened before the first radio: a record that cannot be written
+        // stops the round before it starts.
+        record_ = std::make_unique<SendRecord>(fleet_.recordPath());
+        round_ = std::make_unique<SendRound>(
+            std::move(radios), device,
+            [device](const TConfigImage& image) { return sendToPort(image, device); },
+            record_.get());
+        roundRows_ = std::move(rows);
+        RoundSummary->clear();
+        showRoundStates();
+        showRoundStep();
+    });
+}
+
+bool FleetWindow::answerTaken() {
+    if (!roundRunning() || !promptShown_.isValid() || promptShown_.elapsed() < SendDelayMs) {
+        // Too early for the prompt shown now: a second click, or a key
+        // pressed before the prompt appeared.
+        QApplication::beep();
+        return false;
+    }
+    // One answer a prompt: the next is taken only after the next prompt.
+    promptShown_.invalidate();
+    return true;
+}
+
+// Sends the current radio (a retry after a failure is the same step),
+// saying so while the bytes go out.
+void FleetWindow::sendCurrent(const QString& doing) {
+    showPrompt(doing.arg(round_->current().vessel));
+    RoundPrompt->repaint();
+    round_->send();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::sendRadioClick() {
+    if (answerTaken())
+        sendCurrent(QStringLiteral("Sending to %1\u2026"));
+}
+
+void FleetWindow::retryRadioClick() {
+    if (roundRunning()) {
+        if (round_->currentFailed() && answerTaken())
+            sendCurrent(QStringLiteral("Sending to %1 again\u2026"));
+        return;
+    }
+    // After the round: a new round of the radios that failed in it, each
+    // with its profile as it is now.
+    if (!round_ || (roundEnded_.isValid() && roundEnded_.elapsed() < SendDelayMs)) {
+        QApplication::beep();
+        return;
+    }
+    QSet<QString> failed;
+    for (std::size_t i = 0; i < round_->radios().size(); ++i)
+        if (round_->state(i).outcome == RadioOutcome::Failed)
+            failed.insert(round_->radios()[i].file);
+    std::vector<RoundRadio> radios, again;
+    std::vector<int> rows, againRows;
+    if (failed.isEmpty() || !roundRadios(radios, rows))
+        return;
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        if (failed.contains(radios[i].file)) {
+            again.push_back(radios[i]);
+            againRows.push_back(rows[i]);
+        }
+    startRound(std::move(again), std::move(againRows), Port->device());
+}
+
+void FleetWindow::skipRadioClick() {
+    if (!answerTaken())
+        return;
+    round_->skip();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::stopRoundClick() {
+    if (!roundRunning())
+        return;
+    round_->stop();
+    showRoundStates();
+    showRoundStep();
+}
+
+void FleetWindow::showRoundStep() {
+    showRecord();
+    if (round_->isOver()) {
+        endRound();
+        return;
+    }
+    const bool failed = round_->currentFailed();
+    showPrompt(failed ? round_->state(round_->currentIndex()).reason + QStringLiteral("\n") +
+                            round_->failurePrompt(RoundFace::Window)
+                      : round_->prompt(RoundFace::Window));
+    // The prompt is on the screen before the time to answer it starts.
+    RoundPrompt->repaint();
+    promptShown_.start();
+    SendRadio->setEnabled(!failed);
+    RetryRadio->setEnabled(failed);
+    SkipRadio->setEnabled(true);
+    StopRound->setEnabled(true);
+    (failed ? RetryRadio : SendRadio)->setFocus();
+    updateButtons();
+}
+
+void FleetWindow::endRound() {
+    promptShown_.invalidate();
+    showPrompt(QStringLiteral("The round is over."));
+    RoundSummary->setText(round_->summary(RoundFace::Window) + QLatin1Char('.'));
+    roundEnded_.start();
+    // The focus goes to the table before the buttons it leaves are
+    // disabled: never to Start round, where a second Enter meant for the
+    // last prompt would start the next round.
+    VesselTable->setFocus();
+    record_.reset();
+    updateButtons();
+}
+
+void FleetWindow::showRoundStates() {
+    // The record holds each outcome as it happens: the rows show it from there.
+    runHandler([&] { showRecord(); });
+    if (!round_)
+        return;
+    const std::size_t current = round_->currentIndex();
+    if (current < roundRows_.size() && roundRows_[current] >= 0)
+        VesselTable->selectRow(roundRows_[current]);
+}

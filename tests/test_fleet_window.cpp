@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fleet window as a technician uses it: a real window over a fleet
+// folder in a temporary directory, driven by key presses and clicks. What
+// Save writes is compared with what veskal-cli fleet writes for the same
+// folder; the round sends to pseudo-terminals standing in for the radios.
+
+#include "fleet_table_model.h"
+#include "fleet_window.h"
+#include "headless_process.h"
+#include "port_choice.h"
+#include "pty_peer.h"
+#include "session.h"
+#include "test_files.h"
+#include "test_support.h"
+
+#include <QAccessible>
+#include <QFontInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+
+#include <memory>
+
+namespace {
+const QByteArray ThreeVessels = "name,mmsi,atis-mmsi,notes\n"
+                                "aurora,211234560,921123456,Skipper Ann\n"
+                                "borealis,244123456,,\n"
+                                "calypso,211234570,,\n";
+
+// A fleet folder with the default base and the given sheet, no profiles yet.
+void makeFleet(const QString& folder, const QByteArray& sheet) {
+    QVERIFY(QDir().mkpath(folder));
+    SettingsDocument base;
+    base.image = normalisedAtStart(DefaultImage);
+    base.form = SettingsForm::Profile;
+    writeSettingsDocument(QDir(folder).filePath("base.json"), base);
+    writeFileBytes(QDir(folder).filePath("vessels.csv"), sheet);
+}
+
+// Runs veskal-cli in folder; its exit status.
+int runCli(const QStringList& arguments, const QString& folder) {
+    const ProcessRun run = runWithoutDisplay(QStringLiteral(VESKAL_CLI), arguments, folder);
+    if (run.status != 0)
+        qWarning("veskal-cli: %s", run.error.constData());
+    return run.status;
+}
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// Answers the next input dialog with text and Enter.
+void answerInput(const QString& text) {
+    QTimer::singleShot(0, [text] {
+        QTRY_VERIFY(qobject_cast<QInputDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+} // namespace
+
+class FleetWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<QTemporaryDir> work;
+
+    QString fleetPath() const { return work->filePath(QStringLiteral("fleet")); }
+
+    std::unique_ptr<FleetWindow> openWindow(const QString& folder, PortLister ports = {}) {
+        if (!ports)
+            ports = [] { return SerialPortList{}; };
+        auto window = std::make_unique<FleetWindow>(folder, ports);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("window did not become active");
+        // The folder is opened once the window is up.
+        QTest::qWait(20);
+        return window;
+    }
+
+    // Types text into a cell of the table as a user does: the cell made
+    // current, the text typed over it, Enter.
+    static void typeIntoCell(FleetWindow& window, int row, int column, const QString& text) {
+        QTableView* table = window.VesselTable;
+        // A message box closed on the offscreen screen leaves no window active.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        table->setFocus();
+        table->setCurrentIndex(window.Vessels->index(row, column));
+        QTest::keyClick(table, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        static_cast<QLineEdit*>(editor)->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the editor's text and closes it once the event loop turns.
+        QTRY_VERIFY(table->findChildren<QLineEdit*>().isEmpty());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(settingsFolder.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    }
+    void init() {
+        work = std::make_unique<QTemporaryDir>();
+        QVERIFY(work->isValid());
+        QFile::remove(settingsFolder.filePath(QStringLiteral("Veskal/Veskal Fleet.ini")));
+    }
+
+    // Every control named as tests and screen readers find it, each one
+    // reached with Tab.
+    void everyControlIsNamedAndReachable() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        const QStringList names{"VesselTable", "OpenFleet",  "SaveFleet",  "ImportSheet",
+                                "EditBase",    "PortChoice", "StartRound", "SendRadio",
+                                "SkipRadio",   "StopRound",  "RetryRadio", "RecordView",
+                                "RoundPrompt"};
+        for (const QString& name : names) {
+            auto* control = window->findChild<QWidget*>(name);
+            QVERIFY2(control, qPrintable(name));
+            QCOMPARE(accessibleName(control), name);
+        }
+        QCOMPARE(window->windowTitle(), QStringLiteral("fleet \u2014 Veskal Fleet"));
+        // Each button has an Alt key of its own.
+        QHash<QChar, QString> altKeys;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf('&');
+            QVERIFY2(amp >= 0, qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!altKeys.contains(letter), qPrintable(text + " and " + altKeys.value(letter)));
+            altKeys.insert(letter, text);
+        }
+
+        window->OpenFleet->setFocus();
+        QSet<QString> reached;
+        for (int i = 0; i < 40; ++i) {
+            reached << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (const char* name : {"OpenFleet", "SaveFleet", "ImportSheet", "EditBase", "VesselTable",
+                                 "PortChoice", "StartRound", "RecordView"})
+            QVERIFY2(reached.contains(QString::fromLatin1(name)) ||
+                         // an editable port choice gives its line edit the focus
+                         (QLatin1String(name) == QLatin1String("PortChoice") &&
+                          reached.contains(QString())),
+                     name);
+    }
+
+    // The table shows what the library plans: each identity with its kind
+    // and flag, the base's band where the row has none, the profile's state
+    // before and after Save, and a profile changed by hand as a problem in
+    // words at its row.
+    void tableShowsTheFleet() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        FleetTableModel& model = *window->Vessels;
+        QCOMPARE(model.rowCount(), 3);
+        const auto shown = [&](int row, const QString& key) {
+            return model.index(row, model.columnOfKey(key)).data().toString();
+        };
+        QCOMPARE(shown(0, "name"), QStringLiteral("aurora"));
+        QCOMPARE(shown(1, "mmsi"), QStringLiteral("244123456 (ship station, Netherlands)"));
+        QCOMPARE(shown(0, "band"), QStringLiteral("INT"));
+        QCOMPARE(shown(0, "notes"), QStringLiteral("Skipper Ann"));
+        const int profile = model.columnCount() - 3;
+        QCOMPARE(model.headerData(profile, Qt::Horizontal).toString(), QStringLiteral("Profile"));
+        QCOMPARE(model.index(0, profile).data().toString(), QStringLiteral("new"));
+
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QCOMPARE(model.index(0, profile).data().toString(), QStringLiteral("as fleet wrote it"));
+        QVERIFY2(window->FleetStatus->text().startsWith("Saved: 3 written, 0 unchanged"),
+                 qPrintable(window->FleetStatus->text()));
+
+        // A hand edit, then the window reads the folder again.
+        QVERIFY(runCli({"set", "vessels/borealis.json", "channel.7=158000"}, fleetPath()) == 0);
+        QVERIFY(window->openFolder(fleetPath()));
+        QCOMPARE(model.index(1, profile).data().toString(), QStringLiteral("changed by hand"));
+        const QString problems = model.index(1, model.columnCount() - 1).data().toString();
+        QVERIFY2(problems.contains("channel.7"), qPrintable(problems));
+        QCOMPARE(model.index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), problems);
+        QCOMPARE(model.index(0, model.columnCount() - 1).data().toString(), QString());
+
+        // Save asks before it overwrites the hand edit; keeping it writes no profile.
+        const QByteArray handEdited =
+            fileBytes(QDir(fleetPath()).filePath("vessels/borealis.json"));
+        BoxCatcher keep(Qt::Key_Escape);
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QVERIFY(keep.waitFor());
+        QVERIFY2(keep.seen.first().text.contains("channel.7"), qPrintable(keep.seen.first().text));
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels/borealis.json")), handEdited);
+    }
+
+    // Typing into cells as into a spreadsheet: a bad value is kept in its
+    // cell with the sheet's message there, Save keeps the sheet but makes no
+    // profile; mended, Save writes the sheet in the form it was read in
+    // (semicolons, CRLF, a byte-order mark) and the very profiles and record
+    // that veskal-cli fleet writes for that sheet.
+    void editingAndSavingAsFleetDoes() {
+        QByteArray sheet = "\xEF\xBB\xBFname;mmsi;channel.20;notes\r\n"
+                           "aurora;211234560;;\"Skipper; Ann\"\r\n"
+                           "borealis;244123456;156500;\r\n";
+        makeFleet(fleetPath(), sheet);
+        const auto window = openWindow(fleetPath());
+        FleetTableModel& model = *window->Vessels;
+        const int mmsi = model.columnOfKey("mmsi");
+        typeIntoCell(*window, 1, mmsi, "24412345");
+        QCOMPARE(model.index(1, mmsi).data(Qt::EditRole).toString(), QStringLiteral("24412345"));
+        const std::optional<QString> problem = model.cellProblem(model.index(1, mmsi));
+        QVERIFY(problem);
+        QVERIFY2(problem->contains("line 3"), qPrintable(*problem));
+        QCOMPARE(model.index(1, mmsi).data(Qt::ToolTipRole).toString(), *problem);
+        QCOMPARE(window->FleetStatus->text(), *problem); // the cell is still the current one
+        {
+            BoxCatcher refused;
+            QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+            QVERIFY(refused.waitFor());
+            QVERIFY(refused.seen.first().text.startsWith("The sheet is saved, but no profile"));
+        }
+        QVERIFY(!QDir(fleetPath()).exists("vessels"));
+
+        typeIntoCell(*window, 1, mmsi, "244123457");
+        typeIntoCell(*window, 0, model.columnOfKey("channel.20"), "157025");
+        // Delete empties a cell: aurora's notes go, and come back typed.
+        window->VesselTable->setCurrentIndex(model.index(0, model.columnOfKey("notes")));
+        QTest::keyClick(window->VesselTable, Qt::Key_Delete);
+        QCOMPARE(model.index(0, model.columnOfKey("notes")).data().toString(), QString());
+        typeIntoCell(*window, 0, model.columnOfKey("notes"), "Skipper; Ann");
+        QVERIFY(model.isModified());
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!model.isModified());
+        sheet.replace("aurora;211234560;;", "aurora;211234560;157025;");
+        sheet.replace("244123456;", "244123457;");
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")), sheet);
+
+        const QString byCli = work->filePath("cli");
+        makeFleet(byCli, sheet);
+        QCOMPARE(runCli({"fleet", "base.json", "vessels.csv", "-o", "vessels"}, byCli), 0);
+        std::map<QString, QByteArray> mine, theirs;
+        for (const auto& [path, bytes] : filesIn(QDir(fleetPath()).filePath("vessels")))
+            mine[QFileInfo(path).fileName()] = bytes;
+        for (const auto& [path, bytes] : filesIn(QDir(byCli).filePath("vessels")))
+            theirs[QFileInfo(path).fileName()] = bytes;
+        QCOMPARE(mine.size(), std::size_t(3)); // two profiles and fleet's record
+        QVERIFY(mine == theirs);
+    }
+
+    // Add a vessel and type its name; add a column for a key; delete a
+    // vessel only once the question is answered yes.
+    void addingAndDeleting() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        FleetTableModel& model = *window->Vessels;
+        QTest::mouseClick(window->AddVessel, Qt::LeftButton);
+        QCOMPARE(model.rowCount(), 4);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, "dolphin");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(window->VesselTable->findChildren<QLineEdit*>().isEmpty());
+        QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("dolphin"));
+        // No MMSI yet: a warning in its row.
+        QVERIFY(model.index(3, model.columnCount() - 1).data().toString().contains("MMSI"));
+
+        answerInput("chanel.7");
+        {
+            BoxCatcher nearMiss;
+            QTest::mouseClick(window->AddColumn, Qt::LeftButton);
+            QVERIFY(nearMiss.waitFor());
+            QVERIFY2(nearMiss.seen.first().text.contains("did you mean \"channel.7\""),
+                     qPrintable(nearMiss.seen.first().text));
+        }
+        answerInput("channel.7");
+        QTest::mouseClick(window->AddColumn, Qt::LeftButton);
+        const int channel7 = model.columnOfKey("channel.7");
+        QVERIFY(channel7 >= 0);
+        typeIntoCell(*window, 3, channel7, "158000");
+
+        window->VesselTable->setCurrentIndex(model.index(1, 0));
+        {
+            BoxCatcher no(Qt::Key_N);
+            QTest::mouseClick(window->DeleteVessel, Qt::LeftButton);
+            QVERIFY(no.waitFor());
+            QVERIFY(no.seen.first().text.startsWith("Delete borealis from the sheet?"));
+        }
+        QCOMPARE(model.rowCount(), 4);
+        window->VesselTable->setCurrentIndex(model.index(1, 0));
+        {
+            BoxCatcher yes(Qt::Key_Y);
+            QTest::mouseClick(window->DeleteVessel, Qt::LeftButton);
+            QVERIFY(yes.waitFor());
+        }
+        QCOMPARE(model.rowCount(), 3);
+        typeIntoCell(*window, 2, model.columnOfKey("mmsi"), "244123458");
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")),
+                 QByteArray("name,mmsi,atis-mmsi,notes,channel.7\n"
+                            "aurora,211234560,921123456,Skipper Ann,\n"
+                            "calypso,211234570,,,\n"
+                            "dolphin,244123458,,,158000\n"));
+    }
+
+    // A folder that is not a fleet is offered to become one; declined,
+    // nothing is made. The window remembers its size and the last folder.
+    void makingAFleetAndRemembering() {
+        const QString plain = work->filePath("new fleet");
+        QVERIFY(QDir().mkpath(plain));
+        {
+            BoxCatcher no(Qt::Key_N);
+            const auto window = openWindow(plain);
+            QVERIFY(no.waitFor());
+            QVERIFY(no.seen.first().text.contains("is not a fleet folder yet"));
+            QCOMPARE(window->folder(), QString());
+            QVERIFY(QDir(plain).isEmpty());
+        }
+        {
+            BoxCatcher yes(Qt::Key_Y);
+            const auto window = openWindow(plain);
+            QVERIFY(yes.waitFor());
+            QTRY_COMPARE(window->folder(), plain);
+            window->resize(901, 602);
+            window->close();
+        }
+        QCOMPARE(fileBytes(QDir(plain).filePath("vessels.csv")),
+                 QByteArray("name,mmsi,atis-mmsi,notes\n"));
+        QCOMPARE(runCli({"new", "defaults.json"}, work->path()), 0);
+        QCOMPARE(fileBytes(QDir(plain).filePath("base.json")),
+                 fileBytes(work->filePath("defaults.json")));
+
+        const auto again = openWindow(QString());
+        QTRY_COMPARE(again->folder(), plain);
+        QCOMPARE(again->size(), QSize(901, 602));
+    }
+
+    // Import sheet reads a CSV as fleet does: Excel's 8-bit "CSV (Comma
+    // delimited)" is offered to be read as Windows-1252, and Save writes it
+    // back as it came, semicolons and code page, the edit included.
+    void importingASpreadsheetsCsv() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const QByteArray excel = "name;mmsi;notes\r\nB\xf8lgen;257123450;Skipper \xc5se\r\n";
+        writeFileBytes(work->filePath("from excel.csv"), excel);
+        const auto window = openWindow(fleetPath());
+        // The file as the toolkit's file dialog hands it over.
+        BoxCatcher yes(Qt::Key_Y);
+        window->importSheet(work->filePath("from excel.csv"));
+        QVERIFY(yes.waitFor());
+        QVERIFY2(yes.seen.first().text.contains("Windows-1252"), qPrintable(yes.seen.first().text));
+        FleetTableModel& model = *window->Vessels;
+        QTRY_COMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("B\u00f8lgen"));
+        QCOMPARE(model.index(0, model.columnOfKey("notes")).data().toString(),
+                 QStringLiteral("Skipper \u00c5se"));
+        QVERIFY(model.isModified());
+        typeIntoCell(*window, 0, model.columnOfKey("mmsi"), "257123451");
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QByteArray saved = excel;
+        saved.replace("257123450", "257123451");
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")), saved);
+        QVERIFY(QFile::exists(QDir(fleetPath()).filePath("vessels/B\u00f8lgen.json")));
+    }
+
+    // The window's face is the program's own, whatever the machine has.
+    void usesTheBundledFace() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        for (QWidget* control :
+             {static_cast<QWidget*>(window->VesselTable),
+              static_cast<QWidget*>(window->RoundPrompt), static_cast<QWidget*>(window->SendRadio)})
+            QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(window->RecordView->font()).family(), QStringLiteral("Liberation Mono"));
+    }
+
+    // The layout grows with the window: the table and the record take the room.
+    void layoutGrowsWithTheWindow() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        window->resize(800, 600);
+        QTest::qWait(20);
+        const QSize table = window->VesselTable->size(), record = window->RecordView->size();
+        window->resize(1200, 900);
+        QTest::qWait(20);
+        QVERIFY(window->VesselTable->width() > table.width() + 300);
+        QVERIFY(window->VesselTable->height() > table.height() + 100);
+        QVERIFY(window->RecordView->width() > record.width());
+        QVERIFY(window->RecordView->height() > record.height());
+    }
+
+    // The one USB serial adapter is chosen already; with two, none is.
+    void portChoice() {
+        const SerialPortDescription onboard{"/dev/ttyS4", "", "", "", ""};
+        const SerialPortDescription cable{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "0403:6001",
+                                          "A50285BI"};
+        const SerialPortDescription other{"/dev/ttyACM0", "CDC", "", "2341:0043", ""};
+        PortChoice one([&] { return SerialPortList{onboard, cable}; });
+        QCOMPARE(one.count(), 2);
+        QCOMPARE(one.itemText(1), QStringLiteral("/dev/ttyUSB0: FT232R USB UART, FTDI, USB "
+                                                 "0403:6001, serial number A50285BI"));
+        QCOMPARE(one.device(), QStringLiteral("/dev/ttyUSB0"));
+        PortChoice two([&] { return SerialPortList{cable, other}; });
+        QCOMPARE(two.device(), QString());
+        PortChoice none([] { return SerialPortList{}; });
+        QCOMPARE(none.device(), QString());
+        QTest::keyClicks(none.lineEdit(), "/dev/serial/by-id/usb-cable");
+        QCOMPARE(none.device(), QStringLiteral("/dev/serial/by-id/usb-cable"));
+    }
+
+    // A round of three: a key before the prompt has shown half a second
+    // sends nothing, a double Enter sends one radio; Skip, a failure and
+    // its Retry, each outcome in its row and in the record as send --log
+    // writes it.
+    void roundSendsEachRadioOnce() {
+        makeFleet(fleetPath(), ThreeVessels);
+        PtyPeer radio;
+        const auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        window->Port->setEditText(radio.devicePath());
+        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        QCOMPARE(window->RoundPrompt->text(),
+                 QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
+        // A screen reader hears the prompt itself, beside the prompt's name.
+        QAccessibleInterface* prompt = QAccessible::queryAccessibleInterface(window->RoundPrompt);
+        QCOMPARE(prompt->text(QAccessible::Description), window->RoundPrompt->text());
+        QCOMPARE(QApplication::focusWidget(), window->SendRadio);
+        // The sheet stays as the round read it.
+        QVERIFY(!window->SaveFleet->isEnabled() && !window->AddVessel->isEnabled());
+        QCOMPARE(window->VesselTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QTest::keyClick(window->SendRadio, Qt::Key_Return); // before half a second
+        QCOMPARE(radio.readAll(), QByteArray());
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::keyClick(window->SendRadio, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const QByteArray frame = radio.readAll(300);
+        QCOMPARE(frame, window->round()->radios()[0].frame);
+        QCOMPARE(window->round()->currentIndex(), std::size_t(1));
+        QVERIFY(window->RoundPrompt->text().startsWith("Connect the radio of borealis"));
+        // Enter held down since aurora's: its repeats answer no prompt.
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                         true);
+        QApplication::sendEvent(window->SendRadio, &repeat);
+        QCOMPARE(radio.readAll(), QByteArray());
+        QCOMPARE(window->round()->currentIndex(), std::size_t(1));
+
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        // A double click: two clicks in quick succession (QTest's own
+        // double click makes no click on a button).
+        QTest::mouseClick(window->SkipRadio, Qt::LeftButton);
+        QTest::mouseClick(window->SkipRadio, Qt::LeftButton, {}, {}, 80);
+        QCOMPARE(window->round()->currentIndex(), std::size_t(2));
+        QCOMPARE(window->round()->state(1).outcome, RadioOutcome::Skipped);
+
+        radio.hangUp(); // the cable is pulled: calypso fails
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(window->round()->state(2).outcome, RadioOutcome::Failed);
+        QVERIFY(window->RetryRadio->isEnabled());
+        QVERIFY(window->RoundPrompt->text().contains("Check the cable of calypso"));
+        const QString lastSend =
+            window->Vessels->index(2, window->Vessels->columnCount() - 2).data().toString();
+        QVERIFY2(lastSend.contains("failed: "), qPrintable(lastSend));
+        QTest::mouseClick(window->StopRound, Qt::LeftButton);
+        QCOMPARE(window->RoundSummary->text(),
+                 QStringLiteral("1 of 3 radios sent, 1 skipped, 1 failed."));
+        QVERIFY(!window->SendRadio->isEnabled());
+        QVERIFY(window->SaveFleet->isEnabled() && window->StartRound->isEnabled());
+
+        // Retry after the round: a round of the radio that failed, on the
+        // cable as it is now.
+        QVERIFY(window->RetryRadio->isEnabled());
+        PtyPeer cable;
+        window->Port->setEditText(cable.devicePath());
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->RetryRadio, Qt::LeftButton);
+        QCOMPARE(window->RoundPrompt->text(),
+                 QStringLiteral("Connect the radio of calypso (MMSI 211234570), then press Send"));
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(cable.readAll(300), window->round()->radios()[0].frame);
+        QCOMPARE(window->RoundSummary->text(), QStringLiteral("1 of 1 radios sent."));
+        QVERIFY(!window->RetryRadio->isEnabled());
+
+        const QString record =
+            QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")));
+        const QStringList lines = record.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].contains(",vessels/aurora.json,aurora,211234560,921123456,"));
+        QVERIFY(lines[1].endsWith(",sent"));
+        QVERIFY(lines[2].endsWith(",skipped"));
+        QVERIFY(lines[3].contains(",vessels/calypso.json,calypso,211234570,,"));
+        QVERIFY(lines[3].contains(",failed: "));
+        QVERIFY(lines[4].contains(",vessels/calypso.json,calypso,"));
+        QVERIFY(lines[4].endsWith(",sent"));
+        QCOMPARE(window->RecordView->toPlainText().trimmed(),
+                 record.trimmed().remove(QChar(0xFEFF)));
+    }
+};
+
+VESKAL_TEST_MAIN(FleetWindowTest)
+#include "test_fleet_window.moc"
