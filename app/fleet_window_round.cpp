@@ -24,14 +24,12 @@ namespace {
 // uses, and returns once the bytes have left, with the device as messages
 // name it.
 QString sendToPort(const TConfigImage& image, const QString& device) {
-    SerialPortControl control([device](int) { return device; });
-    control.setPortWords({{}, [](int, const QString& other) {
-                              return QStringLiteral("Choose %1 in Port to send there").arg(other);
-                          }});
-    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
-    sendImage(control, normalisedAtStart(image), txBuffer);
-    control.setPortOpen(false); // returns once the bytes have left
-    return control.describePort();
+    return sendRoundFrame(image, device,
+                          {{},
+                           [](int, const QString& other) {
+                               return QStringLiteral("Choose %1 in Port to send there").arg(other);
+                           },
+                           {}});
 }
 } // namespace
 

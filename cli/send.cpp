@@ -4,7 +4,6 @@
 
 #include "send_record.h"
 #include "send_round.h"
-#include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
 
@@ -33,32 +32,15 @@ QString frameText(const QByteArray& frame) {
 // Hands one frame to the device and waits until it has left. Returns the
 // device as messages name it.
 QString sendFrame(const TConfigImage& image, const QString& device) {
-    SerialPortControl control([device](int) { return device; });
     // The command's own advice for a port that fails to open; messages name
     // the device itself.
-    control.setPortWords(
+    return sendRoundFrame(
+        image, device,
         {{},
          [](int, const QString& other) {
              return QStringLiteral("Give --port %1 to send there").arg(other);
          },
          [](int, const QString& other) { return QStringLiteral("--port %1").arg(other); }});
-    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
-    try {
-        sendImage(control, normalisedAtStart(image), txBuffer);
-    } catch (const PortError& failure) {
-        if (!failure.busy)
-            throw;
-        // The device is there and the user may use it: it is in use, maybe
-        // by a Veskal window, and no other device is the answer.
-        throw std::runtime_error(
-            (failure.port + QStringLiteral(": ") +
-             joinSentences({failure.reason,
-                            QStringLiteral("Another program or a Veskal window may be holding "
-                                           "it: close it, then send again")}))
-                .toStdString());
-    }
-    control.setPortOpen(false); // returns once the bytes have left
-    return control.describePort();
 }
 
 // send FILE|FOLDER... --port DEVICE: the frame the window sends after

@@ -3,6 +3,7 @@
 
 #include "fleet_record.h"
 #include "send_record.h"
+#include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
 
@@ -240,4 +241,26 @@ std::vector<std::size_t> SendRound::notSent() const {
 void SendRound::record(std::size_t index) {
     if (record_)
         record_->record(radios_[index], states_[index].device, outcomeText(states_[index]));
+}
+
+QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words) {
+    SerialPortControl control([device](int) { return device; });
+    control.setPortWords(words);
+    std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
+    try {
+        sendImage(control, normalisedAtStart(image), txBuffer);
+    } catch (const PortError& failure) {
+        if (!failure.busy)
+            throw;
+        // The device is there and the user may use it: it is in use, maybe
+        // by a Veskal window, and no other device is the answer.
+        throw std::runtime_error(
+            (failure.port + QStringLiteral(": ") +
+             joinSentences({failure.reason,
+                            QStringLiteral("Another program or a Veskal window may be holding "
+                                           "it: close it, then send again")}))
+                .toStdString());
+    }
+    control.setPortOpen(false); // returns once the bytes have left
+    return control.describePort();
 }

@@ -80,6 +80,16 @@ struct RadioState {
 // "not sent"; empty for a radio still waiting.
 QString outcomeText(const RadioState& state);
 
+struct PortWords;
+
+// A round's Sender for device: hands one image's frame to it through the
+// Send sequence the settings window uses (sendImage, the same line
+// settings) and returns once the bytes have left, with the device as
+// messages name it. words are the face's: how to reach another device. A
+// device that is there but in use says that another program or a Veskal
+// window may be holding it, and offers no other device.
+QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words);
+
 class SendRound {
 public:
     // Hands one image's frame to the device and returns once it has left,
