@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fleet_sheet.h"
 
+#include "csv_text.h"
+
 #include "field_rules.h"
 #include "file_error.h"
 #include "profile_fields.h"
@@ -186,7 +188,7 @@ std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString
         return s.mid(from, to - from);
     };
     const auto endCell = [&] {
-        row.cells << (wasQuoted ? cell : trimmed(cell));
+        row.cells << formulaUnshielded(wasQuoted ? cell : trimmed(cell));
         row.quoted << wasQuoted;
         cell.clear();
         wasQuoted = false;
@@ -409,7 +411,9 @@ QByteArray sheetBytes(const Sheet& sheet) {
         QStringList cells;
         const SheetRow& row = sheet.rows[r];
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
-            const QString& cell = row.cells[c];
+            // A cell a spreadsheet would take for a formula is written as
+            // text, and read back as it was.
+            const QString cell = formulaShielded(row.cells[c]);
             const bool quote =
                 row.quoted.value(c) || cell.contains(form.delimiter) ||
                 cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n')) ||

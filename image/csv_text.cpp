@@ -2,6 +2,7 @@
 #include "csv_text.h"
 
 namespace {
+// What a spreadsheet takes for the start of a formula.
 bool startsAFormula(const QString& text) {
     if (text.isEmpty())
         return false;
@@ -12,16 +13,32 @@ bool startsAFormula(const QString& text) {
     case '@':
     case '\t':
     case '\r':
-    case '\'':
         return true;
     default:
         return false;
     }
 }
+
+// Text that needs the single quote in front: a formula's start, or single
+// quotes before one, so that reading back takes off exactly the one added.
+bool needsShield(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char('\''))
+        ++i;
+    return startsAFormula(text.mid(i));
+}
 } // namespace
 
+QString formulaShielded(const QString& text) {
+    return needsShield(text) ? QLatin1Char('\'') + text : text;
+}
+
+QString formulaUnshielded(const QString& cell) {
+    return cell.startsWith(QLatin1Char('\'')) && needsShield(cell.mid(1)) ? cell.mid(1) : cell;
+}
+
 QString csvCell(const QString& text) {
-    QString cell = startsAFormula(text) ? QLatin1Char('\'') + text : text;
+    QString cell = formulaShielded(text);
     if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
         !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
         return cell;
@@ -30,7 +47,7 @@ QString csvCell(const QString& text) {
 }
 
 QString csvCellText(const QString& cell) {
-    return cell.startsWith(QLatin1Char('\'')) ? cell.mid(1) : cell;
+    return formulaUnshielded(cell);
 }
 
 std::vector<QStringList> csvRows(const QString& text) {

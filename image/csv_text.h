@@ -10,13 +10,20 @@
 
 // One cell as the programs write it: quoted when it holds a comma, a quote
 // or a line end (quotes doubled). A cell a spreadsheet would take for a
-// formula (one that begins with =, +, -, @, a tab or a carriage return) is
-// written behind a single quote, so that it shows as text and is never
-// run; a cell that begins with a single quote gets one more, so that the
-// quote reads back off.
+// formula (one that begins with =, +, -, @, a tab or a carriage return,
+// after any single quotes) is written behind one more single quote, so that
+// it shows as text and is never run, and the quote reads back off.
 QString csvCell(const QString& text);
 
-// A cell as csvCell wrote it: the single quote in front taken off again.
+// The text of a cell with the same defence and no CSV quoting, for a CSV
+// that is written in a form of its own (a sheet keeps its delimiter).
+QString formulaShielded(const QString& text);
+// The text formulaShielded made, back: a single quote in front of what
+// would start a formula is taken off; any other text, such as a sheet's own
+// "'tis", stays as it is.
+QString formulaUnshielded(const QString& cell);
+
+// A cell as csvCell wrote it: the single quote it added taken off again.
 // (The CSV quoting is undone by csvRows.)
 QString csvCellText(const QString& cell);
 

@@ -87,6 +87,12 @@ private slots:
             QStringLiteral("1:name\n2:Aurora\n3:\n4:Boreas"));
         row("blanks around an unquoted cell are not the cell's", "name , mmsi\n Aurora ,1\n", "",
             QStringLiteral("1:name|mmsi\n2:Aurora|1"), ',', false);
+        // A cell a spreadsheet would run as a formula is kept behind a
+        // single quote, which reads back off; a sheet's own quote stays.
+        row("cells shielded from being run as formulas",
+            "name,notes\nAurora,'=1+2\nBoreas,'-5 m\nCirrus,'tis\nDelos,''=x\n", "",
+            QStringLiteral(
+                "1:name|notes\n2:Aurora|=1+2\n3:Boreas|-5 m\n4:Cirrus|'tis\n5:Delos|'=x"));
         row("UTF-16 that is not", QByteArray("\xff\xfe\x00\xd8", 4), "",
             QStringLiteral("sheet.csv: it begins as UTF-16 text but is not valid UTF-16"));
         row("a quote not closed", "name,notes\nAurora,\"open\n", "",

@@ -258,8 +258,10 @@ private slots:
                              << "'\tx";
         QTest::newRow("carriage return") << "\rx"
                                          << "\"'\rx\"";
-        QTest::newRow("a quote in front") << "'x"
-                                          << "''x";
+        QTest::newRow("a quote in front of text") << "'x"
+                                                  << "'x";
+        QTest::newRow("a quote in front of a formula") << "'=x"
+                                                       << "''=x";
         QTest::newRow("line end") << "a\nb"
                                   << "\"a\nb\"";
         QTest::newRow("empty") << ""
