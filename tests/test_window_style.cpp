@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own style draws its primitives the same on every Qt: a sheet
 // of scroll bars in every state (either orientation and direction, each
-// part hovered and held, the slider at either end and between) and of
+// part hovered and held, the slider at either end and between), of
 // group-box frames (with and without caption, with and without check box)
-// equals, to the pixel, the sheet kept in tests/window_style.png. The
-// window's picture (docs/window.png) shows only the resting states; this
-// sheet holds the rest.
+// and of push buttons (resting, hovered, held, checked, with the keyboard's
+// focus; plain, default and flat; enabled and disabled) equals, to the
+// pixel, the sheet kept in tests/window_style.png. The window's picture
+// (docs/window.png) shows only the resting states; this sheet holds the
+// rest.
 //
 // With VESKAL_WRITE_STYLE_SHEET=<file> set, the sheet drawn is written
 // there instead (to take it again after a deliberate change of the style).
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOption>
 
@@ -73,8 +76,28 @@ QImage groupBoxFrame(const QString& caption, bool checkable) {
     return image;
 }
 
+// A push button of the window's buttons' size, its text left out (as the
+// group box's caption), in a state: hovered, held, checked, with the
+// keyboard's focus, default, flat, disabled.
+QImage pushButton(QStyle::State state, QStyleOptionButton::ButtonFeatures features, bool enabled) {
+    QPushButton button;
+    button.resize(75, 40);
+    button.setEnabled(enabled);
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.state |= state;
+    option.features = features;
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
+    return image;
+}
+
 // The sheet: one row of scroll bars for each orientation, direction and
-// active part, the states and values across; the group boxes below.
+// active part, the states and values across; the group boxes below, and
+// below them a row of push buttons for each kind (plain, default, flat),
+// enabled and disabled, the states across.
 QImage sheet() {
     QList<QList<QImage>> rows;
     for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal})
@@ -95,6 +118,23 @@ QImage sheet() {
         for (const bool checkable : {false, true})
             boxes << groupBoxFrame(caption, checkable);
     rows << boxes;
+    using Feature = QStyleOptionButton;
+    const QStyle::State focus = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    for (const bool enabled : {true, false})
+        for (const Feature::ButtonFeatures features :
+             {Feature::ButtonFeatures(Feature::None),
+              Feature::ButtonFeatures(Feature::DefaultButton),
+              Feature::ButtonFeatures(Feature::Flat)}) {
+            QList<QImage> buttons;
+            for (const QStyle::State state :
+                 {QStyle::State(QStyle::State_None), QStyle::State(QStyle::State_MouseOver),
+                  QStyle::State(QStyle::State_Sunken | QStyle::State_MouseOver),
+                  QStyle::State(QStyle::State_Sunken), QStyle::State(QStyle::State_On),
+                  QStyle::State(QStyle::State_On | QStyle::State_MouseOver), focus,
+                  QStyle::State(focus | QStyle::State_MouseOver)})
+                buttons << pushButton(state, features, enabled);
+            rows << buttons;
+        }
 
     QSize size;
     for (const auto& row : rows) {

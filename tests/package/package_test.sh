@@ -260,6 +260,10 @@ run_window() {
     start_radio "$name"
     device=$(radio_device "$name")
     chown 1000 "$device"
+    # The pointer off the window's place: the window before went with it
+    # resting on Send, and a window that opens under the pointer shows the
+    # control there hovered, which docs/window.png does not.
+    xdotool mousemove --sync 0 0
     (as_mariner "$@" --com1 "$device" >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")

@@ -530,7 +530,9 @@ def run_traced(path, trace, work, env, programs):
             child = first_child(process.pid)
         if child is None:
             process.kill()
-            raise RuntimeError(f'{path.name}: the window did not start under strace')
+            _, error = process.communicate(timeout=30)
+            raise RuntimeError(f'{path.name}: the window did not start under strace: '
+                               f'{error.decode(errors="replace").strip()}')
         time.sleep(1.5)
         os.kill(child, signal.SIGTERM)
         _, error = process.communicate(timeout=30)
@@ -715,6 +717,14 @@ def paths(programs):
     ]
 
 
+def runnable_copy(program, folder):
+    """A copy of program in folder that any user may run."""
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -729,6 +739,14 @@ def main():
     rng = random.Random(26)
     top = tempfile.mkdtemp(prefix='veskal-power-cut-')
     os.chmod(top, 0o755)
+    # The saves as nobody run the programs as nobody, and the build may lie
+    # where nobody cannot reach it (below a home folder closed to others,
+    # such as root's): every path runs copies of them in the test's own
+    # folder.
+    programs_folder = os.path.join(top, 'programs')
+    os.makedirs(programs_folder)
+    veskal, cli, unsafe = (runnable_copy(program, programs_folder)
+                           for program in (veskal, cli, unsafe))
     root = os.path.join(top, 'root')
     work, data = os.path.join(root, 'work'), os.path.join(root, 'data')
     env = dict(os.environ, XDG_DATA_HOME=data, QT_QPA_PLATFORM='offscreen', HOME=data)
