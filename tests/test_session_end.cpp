@@ -23,17 +23,6 @@
 #include <unistd.h>
 
 namespace {
-// Runs the program's event loop, as main does, starting with action; returns
-// the loop's exit status, or -1 when nothing ended it within ten seconds.
-int runUntilEnd(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(10000);
-    return QCoreApplication::exec();
-}
-
 QByteArray identityBytes(const QByteArray& file) {
     return file.left(5);
 }
