@@ -143,4 +143,41 @@ wait_for_exit 10 Ctrl+Q
 grep -qF "folder=$fleet" "$work/config/Veskal/Veskal Fleet.ini" ||
     fail "the last folder was not remembered: $(cat "$work/config/Veskal/Veskal Fleet.ini")"
 
+# The desktop session ends with a vessel added in the table and not saved,
+# and the settings window open on the base with an edit of its own: each
+# process gets SIGTERM, as at a logout. The fleet window ends without a box
+# and its sheet holds the new row, with no profile made for it; the settings
+# window outlives it and saves the base at its own end.
+start_fleet_window
+find_main_window 20 '^fleet .+ Veskal Fleet$' ||
+    fail "the fleet window did not appear again: $(cat "$work/veskal.log")"
+fleet_window=$main_window
+xdotool windowfocus --sync "$fleet_window"
+sheet_before=$(cat "$fleet/vessels.csv")
+profiles_before=$(cd "$fleet/vessels" && sha256sum -- *)
+key alt+a
+xdotool type --delay 20 dolphin
+key Return
+key alt+b
+find_main_window 20 '^base\.json .+ Veskal Radio$' ||
+    fail "the settings window on base.json did not appear: $(cat "$work/veskal.log")"
+xdotool windowfocus --sync "$main_window"
+click "$(freq_at 3)"
+key Home
+type_digits 156050
+key Tab
+base_pid=$(pgrep -P "$app_pid" -x Veskal) || fail "no settings window runs under the fleet window"
+kill -TERM "$app_pid"
+wait_for_exit 10 SIGTERM
+[ "$(cat "$fleet/vessels.csv")" = "$sheet_before"$'\n'"dolphin,,,," ] ||
+    fail "the sheet does not hold the new vessel: $(cat "$fleet/vessels.csv")"
+[ "$(cd "$fleet/vessels" && sha256sum -- *)" = "$profiles_before" ] ||
+    fail "the session's end wrote profiles: $(ls "$fleet/vessels")"
+sleep 0.5
+kill -0 "$base_pid" 2>/dev/null || fail "the settings window ended with the fleet window"
+kill -TERM "$base_pid"
+wait_until 10 process_ended "$base_pid" || fail "the settings window did not end after SIGTERM"
+grep -qxF '    "channel.4": 156050,' "$fleet/base.json" ||
+    fail "the settings window did not save the base at its end: $(cat "$fleet/base.json")"
+
 echo "PASSED: fleet"
