@@ -8,12 +8,14 @@
 # --dry-run` prints for its profile, and the record is the one
 # `veskal-cli send --log` writes for the same round, but for the times.
 #
-#   fleet.sh <Veskal> <veskal-cli> <pty_radio> <screenshot-dir>
+#   fleet.sh <Veskal> <veskal-cli> <pty_radio> <screenshot-dir> [<xsmp_manager>]
 #
+# With a session manager (tests/e2e/xsmp_manager.cpp), the session's
+# checkpoint and logout are driven too.
 # Exits 77 (skipped) where the display or the tools are not available.
 set -euo pipefail
 
-veskal=$1 cli=$2 pty_radio=$3 shots=$4
+veskal=$1 cli=$2 pty_radio=$3 shots=$4 xsmp_manager=${5:-}
 
 test_label=fleet
 # shellcheck source=lib.sh
@@ -41,9 +43,11 @@ mkdir -m 700 "$work/runtime"
     "$cli" fleet base.json vessels.csv -o vessels >/dev/null
 ) || fail "veskal-cli could not make the fleet"
 
+fleet_starter=() # what starts the program, such as a session manager
 start_fleet_window() {
     (cd "$work" && exec env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-        XDG_RUNTIME_DIR="$work/runtime" "$veskal" --fleet "$fleet" >"$work/veskal.log" 2>&1) &
+        XDG_RUNTIME_DIR="$work/runtime" "${fleet_starter[@]}" "$veskal" --fleet "$fleet" \
+        >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
 }
@@ -179,5 +183,46 @@ kill -TERM "$base_pid"
 wait_until 10 process_ended "$base_pid" || fail "the settings window did not end after SIGTERM"
 grep -qxF '    "channel.4": 156050,' "$fleet/base.json" ||
     fail "the settings window did not save the base at its end: $(cat "$fleet/base.json")"
+
+# Under a session manager: another vessel added, then a checkpoint. The
+# sheet is written, no profile made, and the window goes on; the logout's
+# order to end then ends it.
+if [ -z "$xsmp_manager" ]; then
+    echo "fleet: the session manager's part skipped: xsmp_manager was not built (scripts/deps installs libsm-dev)"
+    echo "PASSED: fleet"
+    exit 0
+fi
+mkfifo "$work/sm.orders"
+: >"$work/sm.events"
+fleet_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
+session_order() {
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
+        fail "the session manager took no order: $(cat "$work/veskal.log")"
+}
+saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1" ]; }
+start_fleet_window
+find_main_window 20 '^fleet .+ Veskal Fleet$' ||
+    fail "the fleet window did not appear under the session manager: $(cat "$work/veskal.log")"
+wait_until 10 grep -qx registered "$work/sm.events" ||
+    fail "the fleet window did not join the session: $(cat "$work/sm.events" "$work/veskal.log")"
+xdotool windowfocus --sync "$main_window"
+sheet_before=$(cat "$fleet/vessels.csv")
+key alt+a
+xdotool type --delay 20 echo
+key Return
+session_order checkpoint
+wait_until 10 saves_seen 1 || fail "no save at the checkpoint: $(cat "$work/sm.events")"
+[ "$(cat "$fleet/vessels.csv")" = "$sheet_before"$'\n'"echo,,,," ] ||
+    fail "the checkpoint did not write the sheet: $(cat "$fleet/vessels.csv")"
+[ ! -e "$fleet/vessels/echo.json" ] || fail "the checkpoint made a profile"
+sleep 1 # an end would show now
+kill -0 "$app_pid" 2>/dev/null || fail "the fleet window ended at a checkpoint"
+has_window '^fleet .+ Veskal Fleet$' || fail "the fleet window went away at a checkpoint"
+session_order logout
+wait_until 10 saves_seen 2 || fail "no save at the logout: $(cat "$work/sm.events")"
+session_order die
+wait_for_exit 10 "the session manager's order to end"
+[ ! -e "$fleet/vessels/echo.json" ] || fail "the session's end made a profile"
 
 echo "PASSED: fleet"
