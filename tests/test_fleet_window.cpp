@@ -11,6 +11,7 @@
 #include "pty_peer.h"
 #include "session.h"
 #include "session_end.h"
+#include "session_end_driver.h"
 #include "test_files.h"
 #include "test_support.h"
 
@@ -25,9 +26,7 @@
 #include <QSettings>
 #include <QTableView>
 
-#include <csignal>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 const QByteArray ThreeVessels = "name,mmsi,atis-mmsi,notes\n"
@@ -108,6 +107,17 @@ class FleetWindowTest : public QObject {
         QTest::keyClick(editor, Qt::Key_Return);
         // The view takes the editor's text and closes it once the event loop turns.
         QTRY_VERIFY(table->findChildren<QLineEdit*>().isEmpty());
+    }
+
+    // The window on three vessels, saved, in a round to radio that has just
+    // started.
+    std::unique_ptr<FleetWindow> windowInARound(PtyPeer& radio) {
+        makeFleet(fleetPath(), ThreeVessels);
+        auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        window->Port->setEditText(radio.devicePath());
+        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        return window;
     }
 
     // The session's end as main sets it up for the fleet window.
@@ -408,15 +418,7 @@ private slots:
 
         const auto sessionEnd = sessionEndOf(*window);
         BoxCatcher boxes;
-        QCOMPARE(runUntilEnd([signal] {
-                     if (signal == 0) {
-                         QEvent quit(QEvent::Quit);
-                         QCoreApplication::sendEvent(qApp, &quit);
-                     } else {
-                         kill(getpid(), signal);
-                     }
-                 }),
-                 0);
+        QCOMPARE(runUntilEnd([signal] { endTheSession(signal); }), 0);
         QVERIFY(boxes.seen.isEmpty());
         sheet.replace("244123456", "244123457");
         sheet.replace("aurora;211234560;", "aurora;211234560;\"Skipper; Ann\"");
@@ -438,19 +440,10 @@ private slots:
         typeIntoCell(*window, 2, window->Vessels->columnOfKey("notes"), "Skipper Bo");
 
         const auto sessionEnd = sessionEndOf(*window);
-        QTimer watch;
-        QString shown;
-        connect(&watch, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && shown.isEmpty()) {
-                shown = box->text();
-                kill(getpid(), SIGTERM);
-            }
-        });
-        watch.start(5);
+        EndAtTheFirstBox end;
         QCOMPARE(runUntilEnd([&] { QTest::mouseClick(window->SaveFleet, Qt::LeftButton); }), 0);
-        watch.stop();
-        QVERIFY2(shown.contains("Overwrite these hand edits?"), qPrintable(shown));
+        end.stop();
+        QVERIFY2(end.shown.contains("Overwrite these hand edits?"), qPrintable(end.shown));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(fileBytes(borealis), handEdited);
         QVERIFY(fileBytes(QDir(fleetPath()).filePath("vessels.csv"))
@@ -460,18 +453,14 @@ private slots:
     // The end comes during a round: the radio sent keeps its line, the
     // others are recorded as not sent, as Stop records them.
     void sessionEndStopsTheRound() {
-        makeFleet(fleetPath(), ThreeVessels);
         PtyPeer radio;
-        const auto window = openWindow(fleetPath());
-        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
-        window->Port->setEditText(radio.devicePath());
-        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        const auto window = windowInARound(radio);
         QTest::qWait(FleetWindow::SendDelayMs + 50);
         QTest::mouseClick(window->SendRadio, Qt::LeftButton);
         QCOMPARE(radio.readAll(300), window->round()->radios()[0].frame);
 
         const auto sessionEnd = sessionEndOf(*window);
-        QCOMPARE(runUntilEnd([] { kill(getpid(), SIGTERM); }), 0);
+        QCOMPARE(runUntilEnd([] { endTheSession(SIGTERM); }), 0);
         QVERIFY(!window->roundRunning());
         const QStringList lines =
             QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")))
@@ -533,12 +522,8 @@ private slots:
     // its Retry, each outcome in its row and in the record as send --log
     // writes it.
     void roundSendsEachRadioOnce() {
-        makeFleet(fleetPath(), ThreeVessels);
         PtyPeer radio;
-        const auto window = openWindow(fleetPath());
-        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
-        window->Port->setEditText(radio.devicePath());
-        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        const auto window = windowInARound(radio);
         QCOMPARE(window->RoundPrompt->text(),
                  QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
         // A screen reader hears the prompt itself, beside the prompt's name.

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -29,17 +28,6 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
-
-// Runs the program's event loop, as main does, starting with action; returns
-// the loop's exit status, or -1 when nothing ended it within ten seconds.
-inline int runUntilEnd(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(10000);
-    return QCoreApplication::exec();
-}
 
 struct SeenBox {
     QString title;

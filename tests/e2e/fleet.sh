@@ -195,12 +195,6 @@ fi
 mkfifo "$work/sm.orders"
 : >"$work/sm.events"
 fleet_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
-session_order() {
-    # shellcheck disable=SC2016 # the inner shell expands its own arguments
-    timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
-        fail "the session manager took no order: $(cat "$work/veskal.log")"
-}
-saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1" ]; }
 start_fleet_window
 find_main_window 20 '^fleet .+ Veskal Fleet$' ||
     fail "the fleet window did not appear under the session manager: $(cat "$work/veskal.log")"
