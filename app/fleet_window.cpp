@@ -35,6 +35,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 // The window's remembered size and folder, the user's own.
 QSettings fleetSettings() {
@@ -475,6 +477,30 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
     }
     saveSettings();
     event->accept();
+}
+
+void FleetWindow::endSession() {
+    // Deleted with this window, the process would kill the settings window
+    // before it has saved the base: it is let go of, and outlives it.
+    if (baseWindow_) {
+        baseWindow_->disconnect(this);
+        baseWindow_->setParent(nullptr);
+        baseWindow_ = nullptr;
+    }
+    // The record holds each radio's line as it was sent; the radios not
+    // reached get theirs, as at Stop. The sheet is saved all the same.
+    std::exception_ptr recordFailure;
+    if (roundRunning()) {
+        try {
+            round_->stop();
+        } catch (const std::exception&) {
+            recordFailure = std::current_exception();
+        }
+        record_.reset();
+    }
+    saveSheetEdits();
+    if (recordFailure)
+        std::rethrow_exception(recordFailure);
 }
 
 bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -53,6 +53,19 @@ public:
     // The folder open now; empty when none is.
     QString folder() const { return fleet_.path; }
 
+    // The session manager's checkpoint: edits of the sheet not saved yet
+    // are written to vessels.csv as Save writes it, without a word and
+    // without making the profiles (the next Save makes them, with its
+    // questions). Throws when the sheet could not be written.
+    void saveSheetEdits();
+    // The end of the desktop session, with nobody left to answer: a round
+    // under way is stopped as Stop stops it, and the sheet's edits are
+    // written as saveSheetEdits writes them. The settings window on the
+    // base is a program of its own, which the session ends as it ends
+    // this one: it is left running, to save the base at its own end.
+    // Throws when the record or the sheet could not be written.
+    void endSession();
+
     // The controls, by the names tests and screen readers find them by.
     QTableView* VesselTable;
     QPushButton* OpenFleet;
@@ -101,6 +114,8 @@ private:
     void openFleetClick();
     // The sheet's steps (fleet_window_sheet.cpp).
     void saveFleetClick();
+    // Writes vessels.csv from the table in the form it was read in.
+    void writeSheet();
     void importSheetClick();
     void addVesselClick();
     void deleteVesselClick();

@@ -79,12 +79,14 @@ bool FleetWindow::settleEdits() {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     const int answer = box.exec();
-    if (answer == QMessageBox::Cancel)
-        return false;
     if (answer == QMessageBox::Save) {
         saveFleetClick();
         return !Vessels->isModified();
     }
+    // Only the answer Discard discards: a box that the session's end took
+    // away got none.
+    if (answer != QMessageBox::Discard)
+        return false;
     Vessels->setModified(false);
     return true;
 }
@@ -95,8 +97,7 @@ bool FleetWindow::settleEdits() {
 void FleetWindow::saveFleetClick() {
     Vessels->replan();
     const FleetPlan& plan = Vessels->plan();
-    saveFileBytes(fleet_.sheetPath(), sheetBytes(Vessels->sheet()));
-    Vessels->setModified(false);
+    writeSheet();
     if (const FleetProblem* refusal = plan.firstRefusal(true)) {
         showStatus(QStringLiteral("The sheet is saved; no profile was made."));
         showErrorBox(QStringLiteral("The sheet is saved, but no profile was made: %1")
@@ -114,11 +115,14 @@ void FleetWindow::saveFleetClick() {
                             .arg(texts.join(QLatin1Char('\n'))),
                         QMessageBox::NoButton, this);
         QPushButton* keep = box.addButton(QStringLiteral("&Keep them"), QMessageBox::RejectRole);
-        box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+        QPushButton* overwriteThem =
+            box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
         box.setDefaultButton(keep);
         box.setEscapeButton(static_cast<QAbstractButton*>(keep));
         box.exec();
-        if (box.clickedButton() == static_cast<QAbstractButton*>(keep)) {
+        // Only the answer Overwrite overwrites: a box that the session's end
+        // took away got none.
+        if (box.clickedButton() != static_cast<QAbstractButton*>(overwriteThem)) {
             showStatus(QStringLiteral("The sheet is saved; no profile was written."));
             return;
         }
@@ -136,6 +140,18 @@ void FleetWindow::saveFleetClick() {
                        .arg(outcome.lockProblem);
     Vessels->replan();
     showStatus(summary + QLatin1Char('.'));
+}
+
+void FleetWindow::writeSheet() {
+    saveFileBytes(fleet_.sheetPath(), sheetBytes(Vessels->sheet()));
+    Vessels->setModified(false);
+}
+
+void FleetWindow::saveSheetEdits() {
+    if (fleet_.path.isEmpty() || !Vessels->isModified())
+        return;
+    writeSheet();
+    showStatus(QStringLiteral("The sheet is saved; Save makes the profiles."));
 }
 
 void FleetWindow::importSheetClick() {

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
         // Its dialogs speak in the same face as the window.
         VeskalApplication::setFont(fleetWindowFont());
         FleetWindow fleet(commandLine.fleetFolder);
+        // The sheet's edits are kept at the session's end too, with no
+        // question asked: the profiles wait for the next Save.
+        const SessionEnd sessionEnd(
+            fleet, [&fleet] { fleet.saveSheetEdits(); }, [&fleet] { fleet.endSession(); });
         fleet.show();
         return VeskalApplication::exec();
     }

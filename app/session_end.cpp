@@ -10,9 +10,22 @@
 #include <QWidget>
 
 #include <exception>
+#include <utility>
 
 SessionEnd::SessionEnd(QWidget& window, const Session& session)
-    : window_(&window), session_(session) {
+    : SessionEnd(
+          window,
+          // The port stays as it is: the program goes on.
+          [session] { saveSettingsOrCopy(session.source, session.image); },
+          // As the window's close, except that a port that fails to close
+          // does not keep the edits from being saved: nobody can close again.
+          [session] {
+              closePortAndSave(session.port, session.source, session.image,
+                               PortCloseFailure::IsPassedOver);
+          }) {}
+
+SessionEnd::SessionEnd(QWidget& window, Save atCheckpoint, Save atEnd)
+    : window_(&window), checkpoint_(std::move(atCheckpoint)), end_(std::move(atEnd)) {
     if (const int fd = catchEndSignals(); fd >= 0) {
         signalNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
@@ -40,13 +53,13 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-// The port stays as it is: the program goes on. A failure is kept quiet, as
-// at the end: the window's close will meet it again and show it.
+// A failure is kept quiet, as at the end: the window's close will meet it
+// again and show it.
 void SessionEnd::checkpoint() {
     if (ended_ || !window_ || !window_->isVisible())
         return;
     try {
-        saveSettingsOrCopy(session_.source, session_.image);
+        checkpoint_();
     } catch (const std::exception&) {
     }
 }
@@ -58,11 +71,8 @@ void SessionEnd::end() {
     int status = 0;
     // A window that is closed already has saved.
     if (window_ && window_->isVisible()) {
-        // As the window's close, except that a port that fails to close does
-        // not keep the edits from being saved: nobody can close again.
         try {
-            closePortAndSave(session_.port, session_.source, session_.image,
-                             PortCloseFailure::IsPassedOver);
+            end_();
         } catch (const std::exception&) {
             status = 1;
         }

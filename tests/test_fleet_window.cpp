@@ -10,6 +10,8 @@
 #include "port_choice.h"
 #include "pty_peer.h"
 #include "session.h"
+#include "session_end.h"
+#include "session_end_driver.h"
 #include "test_files.h"
 #include "test_support.h"
 
@@ -105,6 +107,23 @@ class FleetWindowTest : public QObject {
         QTest::keyClick(editor, Qt::Key_Return);
         // The view takes the editor's text and closes it once the event loop turns.
         QTRY_VERIFY(table->findChildren<QLineEdit*>().isEmpty());
+    }
+
+    // The window on three vessels, saved, in a round to radio that has just
+    // started.
+    std::unique_ptr<FleetWindow> windowInARound(PtyPeer& radio) {
+        makeFleet(fleetPath(), ThreeVessels);
+        auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        window->Port->setEditText(radio.devicePath());
+        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        return window;
+    }
+
+    // The session's end as main sets it up for the fleet window.
+    static std::unique_ptr<SessionEnd> sessionEndOf(FleetWindow& window) {
+        return std::make_unique<SessionEnd>(
+            window, [&window] { window.saveSheetEdits(); }, [&window] { window.endSession(); });
     }
 
 private slots:
@@ -371,6 +390,88 @@ private slots:
         QVERIFY(QFile::exists(QDir(fleetPath()).filePath("vessels/B\u00f8lgen.json")));
     }
 
+    // The desktop session ends (SIGTERM, SIGHUP, the session manager's
+    // order) with edits typed into the sheet and not saved: the program
+    // ends without a box, vessels.csv holds them in the form it was read
+    // in, and no profile was made or rewritten (that waits for Save).
+    void sessionEndSavesTheSheet_data() {
+        QTest::addColumn<int>("signal"); // 0: the session manager's order instead
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("the session manager's order to end") << 0;
+    }
+    void sessionEndSavesTheSheet() {
+        QFETCH(int, signal);
+        QByteArray sheet = "name;mmsi;notes\r\n"
+                           "aurora;211234560;\r\n"
+                           "borealis;244123456;\r\n";
+        makeFleet(fleetPath(), sheet);
+        const auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        const QString profiles = QDir(fleetPath()).filePath("vessels");
+        const auto madeBySave = filesIn(profiles);
+        QCOMPARE(madeBySave.size(), std::size_t(3)); // two profiles and fleet's record
+        FleetTableModel& model = *window->Vessels;
+        typeIntoCell(*window, 1, model.columnOfKey("mmsi"), "244123457");
+        typeIntoCell(*window, 0, model.columnOfKey("notes"), "Skipper; Ann");
+        QVERIFY(model.isModified());
+
+        const auto sessionEnd = sessionEndOf(*window);
+        BoxCatcher boxes;
+        QCOMPARE(runUntilEnd([signal] { endTheSession(signal); }), 0);
+        QVERIFY(boxes.seen.isEmpty());
+        sheet.replace("244123456", "244123457");
+        sheet.replace("aurora;211234560;", "aurora;211234560;\"Skipper; Ann\"");
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")), sheet);
+        QVERIFY(filesIn(profiles) == madeBySave);
+    }
+
+    // The end comes while Save asks whether to overwrite a profile changed
+    // by hand: the box goes with the program, nobody answered it, so the
+    // hand edit stays and the sheet Save wrote before asking is kept.
+    void sessionEndWhileSaveAsksAboutHandEdits() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QVERIFY(runCli({"set", "vessels/borealis.json", "channel.7=158000"}, fleetPath()) == 0);
+        const QString borealis = QDir(fleetPath()).filePath("vessels/borealis.json");
+        const QByteArray handEdited = fileBytes(borealis);
+        QVERIFY(window->openFolder(fleetPath()));
+        typeIntoCell(*window, 2, window->Vessels->columnOfKey("notes"), "Skipper Bo");
+
+        const auto sessionEnd = sessionEndOf(*window);
+        EndAtTheFirstBox end;
+        QCOMPARE(runUntilEnd([&] { QTest::mouseClick(window->SaveFleet, Qt::LeftButton); }), 0);
+        end.stop();
+        QVERIFY2(end.shown.contains("Overwrite these hand edits?"), qPrintable(end.shown));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(fileBytes(borealis), handEdited);
+        QVERIFY(fileBytes(QDir(fleetPath()).filePath("vessels.csv"))
+                    .contains("calypso,211234570,,Skipper Bo\n"));
+    }
+
+    // The end comes during a round: the radio sent keeps its line, the
+    // others are recorded as not sent, as Stop records them.
+    void sessionEndStopsTheRound() {
+        PtyPeer radio;
+        const auto window = windowInARound(radio);
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(radio.readAll(300), window->round()->radios()[0].frame);
+
+        const auto sessionEnd = sessionEndOf(*window);
+        QCOMPARE(runUntilEnd([] { endTheSession(SIGTERM); }), 0);
+        QVERIFY(!window->roundRunning());
+        const QStringList lines =
+            QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")))
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[1].contains(",aurora,") && lines[1].endsWith(",sent"));
+        QVERIFY(lines[2].contains(",borealis,") && lines[2].endsWith(",not sent"));
+        QVERIFY(lines[3].contains(",calypso,") && lines[3].endsWith(",not sent"));
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
     // The window's face is the program's own, whatever the machine has.
     void usesTheBundledFace() {
         makeFleet(fleetPath(), ThreeVessels);
@@ -421,12 +522,8 @@ private slots:
     // its Retry, each outcome in its row and in the record as send --log
     // writes it.
     void roundSendsEachRadioOnce() {
-        makeFleet(fleetPath(), ThreeVessels);
         PtyPeer radio;
-        const auto window = openWindow(fleetPath());
-        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
-        window->Port->setEditText(radio.devicePath());
-        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        const auto window = windowInARound(radio);
         QCOMPARE(window->RoundPrompt->text(),
                  QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
         // A screen reader hears the prompt itself, beside the prompt's name.

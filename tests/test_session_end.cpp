@@ -11,6 +11,7 @@
 #include "serial_link.h"
 #include "session.h"
 #include "session_end.h"
+#include "session_end_driver.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -23,17 +24,6 @@
 #include <unistd.h>
 
 namespace {
-// Runs the program's event loop, as main does, starting with action; returns
-// the loop's exit status, or -1 when nothing ended it within ten seconds.
-int runUntilEnd(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(10000);
-    return QCoreApplication::exec();
-}
-
 QByteArray identityBytes(const QByteArray& file) {
     return file.left(5);
 }
@@ -80,15 +70,7 @@ private slots:
         typeInto(form->Freq[0], QStringLiteral("157000"));
 
         BoxCatcher boxes;
-        QCOMPARE(runUntilEnd([signal] {
-                     if (signal == 0) {
-                         QEvent quit(QEvent::Quit);
-                         QCoreApplication::sendEvent(qApp, &quit);
-                     } else {
-                         kill(getpid(), signal);
-                     }
-                 }),
-                 0);
+        QCOMPARE(runUntilEnd([signal] { endTheSession(signal); }), 0);
         QVERIFY(!form->Com232Port->PortOpen());
         const QByteArray saved = fileBytes(folder->datPath());
         QCOMPARE(saved.size(), 97);
@@ -101,19 +83,10 @@ private slots:
     // ends with the program's, and nothing is shown or saved afterwards.
     void messageBoxOpenAtTheEnd() {
         typeInto(form->Freq[0], QStringLiteral("155090"));
-        QTimer watch;
-        QString shown;
-        connect(&watch, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && shown.isEmpty()) {
-                shown = box->text();
-                kill(getpid(), SIGTERM);
-            }
-        });
-        watch.start(5);
+        EndAtTheFirstBox end;
         QCOMPARE(runUntilEnd([this] { QTest::keyClick(form->Freq[0], Qt::Key_Tab); }), 0);
-        watch.stop();
-        QCOMPARE(shown, QStringLiteral("Frequence data Error!"));
+        end.stop();
+        QCOMPARE(end.shown, QStringLiteral("Frequence data Error!"));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QVERIFY(form->isVisible()); // the window's own close did not run
         const QByteArray saved = fileBytes(folder->datPath());

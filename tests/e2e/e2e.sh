@@ -319,12 +319,6 @@ prepare_session_manager() {
     : >"$work/sm.events"
     program_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
 }
-session_order() {
-    # shellcheck disable=SC2016 # the inner shell expands its own arguments
-    timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
-        fail "the session manager took no order: $(cat "$work/veskal.log")"
-}
-saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1" ]; }
 scenario_session_manager() {
     wait_until 10 grep -qx registered "$work/sm.events" ||
         fail "the program did not join the session: $(cat "$work/sm.events" "$work/veskal.log")"

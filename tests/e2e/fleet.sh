@@ -8,12 +8,14 @@
 # --dry-run` prints for its profile, and the record is the one
 # `veskal-cli send --log` writes for the same round, but for the times.
 #
-#   fleet.sh <Veskal> <veskal-cli> <pty_radio> <screenshot-dir>
+#   fleet.sh <Veskal> <veskal-cli> <pty_radio> <screenshot-dir> [<xsmp_manager>]
 #
+# With a session manager (tests/e2e/xsmp_manager.cpp), the session's
+# checkpoint and logout are driven too.
 # Exits 77 (skipped) where the display or the tools are not available.
 set -euo pipefail
 
-veskal=$1 cli=$2 pty_radio=$3 shots=$4
+veskal=$1 cli=$2 pty_radio=$3 shots=$4 xsmp_manager=${5:-}
 
 test_label=fleet
 # shellcheck source=lib.sh
@@ -41,9 +43,11 @@ mkdir -m 700 "$work/runtime"
     "$cli" fleet base.json vessels.csv -o vessels >/dev/null
 ) || fail "veskal-cli could not make the fleet"
 
+fleet_starter=() # what starts the program, such as a session manager
 start_fleet_window() {
     (cd "$work" && exec env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-        XDG_RUNTIME_DIR="$work/runtime" "$veskal" --fleet "$fleet" >"$work/veskal.log" 2>&1) &
+        XDG_RUNTIME_DIR="$work/runtime" "${fleet_starter[@]}" "$veskal" --fleet "$fleet" \
+        >"$work/veskal.log" 2>&1) &
     app_pid=$!
     pids+=("$app_pid")
 }
@@ -142,5 +146,77 @@ key ctrl+q
 wait_for_exit 10 Ctrl+Q
 grep -qF "folder=$fleet" "$work/config/Veskal/Veskal Fleet.ini" ||
     fail "the last folder was not remembered: $(cat "$work/config/Veskal/Veskal Fleet.ini")"
+
+# The desktop session ends with a vessel added in the table and not saved,
+# and the settings window open on the base with an edit of its own: each
+# process gets SIGTERM, as at a logout. The fleet window ends without a box
+# and its sheet holds the new row, with no profile made for it; the settings
+# window outlives it and saves the base at its own end.
+start_fleet_window
+find_main_window 20 '^fleet .+ Veskal Fleet$' ||
+    fail "the fleet window did not appear again: $(cat "$work/veskal.log")"
+fleet_window=$main_window
+xdotool windowfocus --sync "$fleet_window"
+sheet_before=$(cat "$fleet/vessels.csv")
+profiles_before=$(cd "$fleet/vessels" && sha256sum -- *)
+key alt+a
+xdotool type --delay 20 dolphin
+key Return
+key alt+b
+find_main_window 20 '^base\.json .+ Veskal Radio$' ||
+    fail "the settings window on base.json did not appear: $(cat "$work/veskal.log")"
+xdotool windowfocus --sync "$main_window"
+click "$(freq_at 3)"
+key Home
+type_digits 156050
+key Tab
+base_pid=$(pgrep -P "$app_pid" -x Veskal) || fail "no settings window runs under the fleet window"
+kill -TERM "$app_pid"
+wait_for_exit 10 SIGTERM
+[ "$(cat "$fleet/vessels.csv")" = "$sheet_before"$'\n'"dolphin,,,," ] ||
+    fail "the sheet does not hold the new vessel: $(cat "$fleet/vessels.csv")"
+[ "$(cd "$fleet/vessels" && sha256sum -- *)" = "$profiles_before" ] ||
+    fail "the session's end wrote profiles: $(ls "$fleet/vessels")"
+sleep 0.5
+kill -0 "$base_pid" 2>/dev/null || fail "the settings window ended with the fleet window"
+kill -TERM "$base_pid"
+wait_until 10 process_ended "$base_pid" || fail "the settings window did not end after SIGTERM"
+grep -qxF '    "channel.4": 156050,' "$fleet/base.json" ||
+    fail "the settings window did not save the base at its end: $(cat "$fleet/base.json")"
+
+# Under a session manager: another vessel added, then a checkpoint. The
+# sheet is written, no profile made, and the window goes on; the logout's
+# order to end then ends it.
+if [ -z "$xsmp_manager" ]; then
+    echo "fleet: the session manager's part skipped: xsmp_manager was not built (scripts/deps installs libsm-dev)"
+    echo "PASSED: fleet"
+    exit 0
+fi
+mkfifo "$work/sm.orders"
+: >"$work/sm.events"
+fleet_starter=("$xsmp_manager" "$work/sm.orders" "$work/sm.events")
+start_fleet_window
+find_main_window 20 '^fleet .+ Veskal Fleet$' ||
+    fail "the fleet window did not appear under the session manager: $(cat "$work/veskal.log")"
+wait_until 10 grep -qx registered "$work/sm.events" ||
+    fail "the fleet window did not join the session: $(cat "$work/sm.events" "$work/veskal.log")"
+xdotool windowfocus --sync "$main_window"
+sheet_before=$(cat "$fleet/vessels.csv")
+key alt+a
+xdotool type --delay 20 echo
+key Return
+session_order checkpoint
+wait_until 10 saves_seen 1 || fail "no save at the checkpoint: $(cat "$work/sm.events")"
+[ "$(cat "$fleet/vessels.csv")" = "$sheet_before"$'\n'"echo,,,," ] ||
+    fail "the checkpoint did not write the sheet: $(cat "$fleet/vessels.csv")"
+[ ! -e "$fleet/vessels/echo.json" ] || fail "the checkpoint made a profile"
+sleep 1 # an end would show now
+kill -0 "$app_pid" 2>/dev/null || fail "the fleet window ended at a checkpoint"
+has_window '^fleet .+ Veskal Fleet$' || fail "the fleet window went away at a checkpoint"
+session_order logout
+wait_until 10 saves_seen 2 || fail "no save at the logout: $(cat "$work/sm.events")"
+session_order die
+wait_for_exit 10 "the session manager's order to end"
+[ ! -e "$fleet/vessels/echo.json" ] || fail "the session's end made a profile"
 
 echo "PASSED: fleet"

@@ -63,6 +63,17 @@ cleanup() {
 # process_ended <pid>: that process has ended.
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# session_order <order>: hands an order to the session manager
+# (xsmp_manager) that started the program, over $work/sm.orders;
+# saves_seen <count>: the program has answered that many "save yourself"
+# with a save that worked, in $work/sm.events.
+session_order() {
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    timeout 5 sh -c 'echo "$1" >"$2"' order "$1" "$work/sm.orders" ||
+        fail "the session manager took no order: $(cat "$work/veskal.log")"
+}
+saves_seen() { [ "$(grep -c '^save-yourself-done 1$' "$work/sm.events")" -ge "$1" ]; }
+
 # wait_until <seconds> <command...>: polls the command every 0.1 s.
 wait_until() {
     local tries=$(($1 * 10))
