@@ -321,7 +321,7 @@ installed=$(in_root dpkg-query -L veskal)
 help=$(as_mariner veskal --help) || fail "veskal --help failed: $help"
 grep -qF "/home/mariner/.config/veskal/Veskal.Dat" <<<"$help" ||
     fail "veskal --help does not name the user's settings file: $help"
-[[ "$help" == "Usage: veskal [options]"$'\n'* ]] || fail "veskal --help names another command: $help"
+[[ "$help" == "Usage: veskal [options] [file|folder]"$'\n'* ]] || fail "veskal --help names another command: $help"
 help=$(as_mariner veskal-cli --help) || fail "veskal-cli --help failed: $help"
 # shellcheck disable=SC2088 # the file as the help names it
 grep -qF "~/.config/veskal/Veskal.Dat  The window's settings image" <<<"$help" ||
