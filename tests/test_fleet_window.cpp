@@ -349,7 +349,10 @@ private slots:
             const auto window = openWindow(plain);
             QVERIFY(yes.waitFor());
             QTRY_COMPARE(window->folder(), plain);
-            window->resize(901, 602);
+            // Within the offscreen screen's 800x600, where every Qt keeps
+            // a remembered size as it was (Qt 6.8 fits a larger one to the
+            // screen).
+            window->resize(701, 502);
             window->close();
         }
         QCOMPARE(fileBytes(QDir(plain).filePath("vessels.csv")),
@@ -360,7 +363,7 @@ private slots:
 
         const auto again = openWindow(QString());
         QTRY_COMPARE(again->folder(), plain);
-        QCOMPARE(again->size(), QSize(901, 602));
+        QCOMPARE(again->size(), QSize(701, 502));
     }
 
     // Import sheet reads a CSV as fleet does: Excel's 8-bit "CSV (Comma
