@@ -31,13 +31,8 @@ source "$source_dir/tests/e2e/lib.sh"
 [ "${VESKAL_DEBIAN13_TEST:-}" != 0 ] || skip "VESKAL_DEBIAN13_TEST=0 leaves the Debian 13 test out"
 [ "$(id -u)" -eq 0 ] ||
     skip "needs root to make a Debian 13 root with debootstrap and to chroot and mount in it"
-if [ -z "${VESKAL_DEBIAN13_NAMESPACE:-}" ]; then
-    command -v unshare >/dev/null || skip "unshare is not installed (util-linux)"
-    refused=$(unshare --mount --propagation private true 2>&1) ||
-        skip "cannot create a private mount namespace here: ${refused//$'\n'/ }"
-    # Every mount below is private to this run and goes with it.
-    VESKAL_DEBIAN13_NAMESPACE=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
-fi
+# Every mount below is private to this run and goes with it.
+in_private_mount_namespace VESKAL_DEBIAN13_NAMESPACE "$@"
 "$source_dir/scripts/deps" debootstrap git >/dev/null ||
     skip "the packages the test needs cannot be installed (debootstrap, git)"
 need_tools scripts/deps debootstrap git chroot mount flock tar

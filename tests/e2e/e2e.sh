@@ -23,20 +23,10 @@ test_label=$scenario
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-if [ -z "${VESKAL_E2E_NAMESPACE:-}" ]; then
-    need_tools scripts/deps unshare mount Xvfb xdotool xprop import compare od
-    [ "$(id -u)" -eq 0 ] ||
-        skip "needs root to put pseudo-terminals at /dev/ttyS0 and /dev/ttyS1 in a private mount namespace"
-    refused=$(unshare --mount --propagation private true 2>&1) || {
-        hint=""
-        # A chroot's root is no mount point, and unshare cannot make a private
-        # copy of what is not mounted.
-        mountpoint -q / 2>/dev/null ||
-            hint=" (/ is not a mount point, as in a chroot: bind-mount the root onto itself first, mount --bind / /)"
-        skip "cannot create a private mount namespace here: ${refused//$'\n'/ }$hint"
-    }
-    VESKAL_E2E_NAMESPACE=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
-fi
+need_tools scripts/deps unshare mount Xvfb xdotool xprop import compare od
+[ "$(id -u)" -eq 0 ] ||
+    skip "needs root to put pseudo-terminals at /dev/ttyS0 and /dev/ttyS1 in a private mount namespace"
+in_private_mount_namespace VESKAL_E2E_NAMESPACE "$@"
 
 # ---------------------------------------------------------------- machinery
 

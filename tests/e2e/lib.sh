@@ -35,6 +35,26 @@ need_tools() {
     done
 }
 
+# in_private_mount_namespace <flag> <the script's arguments...>: runs the
+# script again, once, in a private mount namespace, so that every mount it
+# makes is its own and goes with it; the variable named <flag> marks that
+# second run. Skips where no such namespace can be had.
+in_private_mount_namespace() {
+    local flag=$1 refused hint=""
+    shift
+    [ -z "${!flag:-}" ] || return 0
+    command -v unshare >/dev/null || skip "unshare is not installed (util-linux)"
+    refused=$(unshare --mount --propagation private true 2>&1) || {
+        # A chroot's root is no mount point, and unshare cannot make a private
+        # copy of what is not mounted.
+        mountpoint -q / 2>/dev/null ||
+            hint=" (/ is not a mount point, as in a chroot: bind-mount the root onto itself first, mount --bind / /)"
+        skip "cannot create a private mount namespace here: ${refused//$'\n'/ }$hint"
+    }
+    export "$flag=1"
+    exec unshare --mount --propagation private "$BASH" "$0" "$@"
+}
+
 # make_work <name>: a fresh work folder in $work, removed on exit together
 # with every process started into $pids. A script that has more to undo
 # defines its own cleanup after sourcing this file, calling stop_started.

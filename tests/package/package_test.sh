@@ -44,13 +44,8 @@ source "$source_dir/tests/e2e/lib.sh"
 
 [ "$(id -u)" -eq 0 ] ||
     skip "needs root to make a Debian root with debootstrap and install the packages into it"
-if [ -z "${VESKAL_PACKAGE_NAMESPACE:-}" ]; then
-    command -v unshare >/dev/null || skip "unshare is not installed (util-linux)"
-    refused=$(unshare --mount --propagation private true 2>&1) ||
-        skip "cannot create a private mount namespace here: ${refused//$'\n'/ }"
-    # Every mount below is private to this run and goes with it.
-    VESKAL_PACKAGE_NAMESPACE=1 exec unshare --mount --propagation private "$BASH" "$0" "$@"
-fi
+# Every mount below is private to this run and goes with it.
+in_private_mount_namespace VESKAL_PACKAGE_NAMESPACE "$@"
 
 "$source_dir/scripts/deps" lintian debootstrap appstream desktop-file-utils >/dev/null ||
     skip "the packages the test needs cannot be installed (lintian, debootstrap, appstream)"
