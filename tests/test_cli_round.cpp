@@ -184,12 +184,17 @@ private slots:
             runYes({"send", "fleet/boreas.json", "--port", radio.devicePath(), "--log", "log.csv"});
         QCOMPARE(got.status, 0);
         QCOMPARE(radio.read(98).size(), 98);
-        got = runYes({"send", "--resume", "log.csv", "fleet", "--port", radio.devicePath(), "-y"});
-        QCOMPARE(got.error,
+        // The radio takes each frame as it comes, as a radio on the cable
+        // does: bytes left unread when the port opens again for the next
+        // radio may be thrown away with the line's buffers.
+        const PtyPeer terminal;
+        Round resumed({"send", "--resume", "log.csv", "fleet", "--port", radio.devicePath(), "-y"},
+                      terminal);
+        const QByteArray frames = radio.read(2 * 98, 10000);
+        QCOMPARE(resumed.finish(), 0);
+        QCOMPARE(resumed.error,
                  QByteArray("veskal-cli: note: 1 of 3 radios left out: log.csv records them as "
                             "sent\n"));
-        QCOMPARE(got.status, 0);
-        const QByteArray frames = radio.read(2 * 98);
         QCOMPARE(frames.size(), 2 * 98);
         QCOMPARE(frames.mid(0, 5), QByteArray::fromHex("2112345600"));
         QCOMPARE(frames.mid(98, 5), QByteArray::fromHex("2112345800"));
