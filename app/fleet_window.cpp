@@ -103,9 +103,10 @@ FleetWindow::FleetWindow(const QString& folder, PortLister listPorts, QWidget* p
     // The last folder is opened again only while it is still a fleet; a
     // folder named on the command line is offered to be made one, once the
     // window is there to ask over.
-    if (!folder.isEmpty() || (!start.isEmpty() && FleetFolder{start}.missing().isEmpty()))
-        QMetaObject::invokeMethod(
-            this, [this, start] { openFolder(start); }, Qt::QueuedConnection);
+    if (!folder.isEmpty() || (!start.isEmpty() && FleetFolder{start}.missing().isEmpty())) {
+        const auto open = [this, start] { openFolder(start); };
+        QMetaObject::invokeMethod(this, open, Qt::QueuedConnection);
+    }
 }
 
 FleetWindow::~FleetWindow() {

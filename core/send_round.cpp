@@ -91,8 +91,9 @@ QStringList roundRefusals(const std::vector<RoundRadio>& radios) {
                                        "base profile does not belong among the vessels' profiles: "
                                        "move it out, or give the file its vessel's MMSI")
                             .arg(radio.file);
+    using Identity = QString RoundRadio::*;
     const struct {
-        QString RoundRadio::*identity;
+        Identity identity;
         const char* name;
     } identities[] = {{&RoundRadio::mmsi, "MMSI"}, {&RoundRadio::atisMmsi, "ATIS MMSI"}};
     for (const auto& identity : identities)

@@ -211,7 +211,7 @@ GrowingFile::GrowingFile(const QString& path) : path_(path) {
     }
     if (handle_ < 0)
         fail(FileError::Step::Open, path, errno);
-    struct stat info {};
+    struct stat info = {};
     // A file this user may only write is added to as it stands.
     plain_ = readable && ::fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode);
     // Blocking from here on: a pipe's reader sets the pace.
@@ -227,7 +227,7 @@ GrowingFile::~GrowingFile() {
 }
 
 qint64 GrowingFile::size() const {
-    struct stat info {};
+    struct stat info = {};
     return ::fstat(static_cast<int>(handle_), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size
                                                                                    : 0;
 }

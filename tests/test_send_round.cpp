@@ -303,8 +303,9 @@ private slots:
                                          QStringLiteral("=odd.json")},
                                         path),
                  (QStringList{"vessels/boreas.json", "vessels/cirrus.json"}));
-        // An appended record keeps one header.
-        { SendRecord again(path); }
+        // An appended record keeps one header: a record opened and closed
+        // again on the same file.
+        SendRecord{path};
         QCOMPARE(fileBytes(path).count("time,file,"), 1);
         writeFileBytes(QStringLiteral("other.csv"), "name,mmsi\naurora,211234560\n");
         QVERIFY_THROWS_EXCEPTION(
