@@ -224,6 +224,9 @@ void compareWithFolder(FleetPlan& plan, const Sheet& sheet) {
             continue;
         }
         vessel.current = readNamedFile(vessel.path);
+        // A profile as the sheet makes it shares the made bytes' memory.
+        if (*vessel.current == vessel.bytes)
+            vessel.current = vessel.bytes;
         if (!plan.record)
             vessel.state = VesselState::Unrecorded;
         else if (recorded.value(vessel.fileName) == fleetRecordHash(*vessel.current))

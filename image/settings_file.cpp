@@ -149,6 +149,9 @@ QByteArray readUpTo(QIODevice& device, qint64 limit, const QString& name) {
             break;
         bytes += chunk;
     }
+    // A read of up to limit bytes reserves limit bytes: what a short file
+    // holds is kept in a buffer of its own size, not in one of a mebibyte.
+    bytes.squeeze();
     if (const auto* file = qobject_cast<QFileDevice*>(&device);
         file && file->error() != QFileDevice::NoError)
         throw FileError(FileError::Step::Read, name, file->errorString());
