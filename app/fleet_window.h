@@ -87,8 +87,9 @@ public:
     QLabel* FleetStatus; // what the last step said, and the base's problems
     FleetTableModel* Vessels;
 
-    // How long a prompt shows before Send takes it.
-    static constexpr int SendDelayMs = 500;
+    // How long a prompt shows before Send takes it: the round's rule, the
+    // terminal's too.
+    static constexpr int SendDelayMs = AnswerDelayMs;
 
     // The round under way, or the last one; null before the first.
     const SendRound* round() const { return round_.get(); }
@@ -164,7 +165,7 @@ private:
     std::unique_ptr<SendRound> round_;
     std::vector<int> roundRows_;
     // Since the prompt shown now was put up.
-    QElapsedTimer promptShown_;
+    PromptClock promptShown_;
     // Since the last round ended.
     QElapsedTimer roundEnded_;
     QSplitter* splitter_ = nullptr;

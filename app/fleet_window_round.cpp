@@ -115,14 +115,14 @@ bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> ro
 }
 
 bool FleetWindow::answerTaken() {
-    if (!roundRunning() || !promptShown_.isValid() || promptShown_.elapsed() < SendDelayMs) {
+    if (!roundRunning() || !promptShown_.answerable()) {
         // Too early for the prompt shown now: a second click, or a key
         // pressed before the prompt appeared.
         QApplication::beep();
         return false;
     }
     // One answer a prompt: the next is taken only after the next prompt.
-    promptShown_.invalidate();
+    promptShown_.answered();
     return true;
 }
 
@@ -197,7 +197,7 @@ void FleetWindow::showRoundStep() {
                       : round_->prompt(RoundFace::Window));
     // The prompt is on the screen before the time to answer it starts.
     RoundPrompt->repaint();
-    promptShown_.start();
+    promptShown_.shown();
     SendRadio->setEnabled(!failed);
     RetryRadio->setEnabled(failed);
     SkipRadio->setEnabled(true);
@@ -207,7 +207,7 @@ void FleetWindow::showRoundStep() {
 }
 
 void FleetWindow::endRound() {
-    promptShown_.invalidate();
+    promptShown_.answered();
     showPrompt(QStringLiteral("The round is over."));
     RoundSummary->setText(round_->summary(RoundFace::Window) + QLatin1Char('.'));
     roundEnded_.start();

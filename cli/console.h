@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace cli {
 
@@ -43,24 +45,44 @@ public:
     // answered only by a key pressed after it was shown, never by a key
     // typed ahead, bouncing or pasted.
     virtual void discardTypedAhead() {}
+    // Asks a round's question on standard error and returns its answer: ""
+    // for Enter, one of letters (lower case) for its key, "q" at the end of
+    // the input. Here a line answers (trimmed, in lower case; another word
+    // counts as Enter); a person at a terminal answers with one key, which
+    // ProcessConsole takes as it is pressed.
+    virtual QByteArray answer(const QString& question, const QByteArray& letters);
 
     void print(const QString& text) { out(text.toUtf8()); }
     // "veskal-cli: " and the message, on standard error.
     void error(const QString& message);
 };
 
-// The process's own streams.
+namespace platform {
+class KeyInput;
+}
+
+// The process's own streams. At a terminal a question is answered by one
+// key, taken as it is pressed, without Enter, and only a key that comes
+// once the question has been shown for AnswerDelayMs, alone (not a paste)
+// and not a held key's repeat; every other is thrown away, and the question
+// says so once.
 class ProcessConsole : public Console {
 public:
     ProcessConsole();
+    ~ProcessConsole() override;
     void out(const QByteArray& bytes) override;
     void err(const QByteArray& bytes) override;
     QByteArray readAll() override;
     std::optional<QByteArray> readLine() override;
     bool isTerminal() const override;
     void discardTypedAhead() override;
+    QByteArray answer(const QString& question, const QByteArray& letters) override;
     // Standard output had no file at the start: every write to it fails.
     bool outputClosed = false;
+
+private:
+    // The terminal's keys one by one, from the first question on.
+    std::unique_ptr<platform::KeyInput> keys_;
 };
 
 // Streams in memory: input given beforehand, output and error kept. The
@@ -94,6 +116,41 @@ bool standardInputIsTerminal();
 // Throws away the input a terminal on standard input holds unread; nothing
 // when standard input is no terminal.
 void discardTerminalInput();
+// A key as a round's question takes it.
+struct Key {
+    // '\n' for Enter, a letter in lower case, EndOfInputKey for the end of
+    // the input typed (Ctrl-D, Ctrl-Z), 0 for any other key.
+    char character = 0;
+    // The system says the key is held down and this is a repeat of it.
+    bool repeat = false;
+};
+inline constexpr char EndOfInputKey = 4;
+
+// The keys of the terminal on standard input, each as it is pressed and not
+// echoed, while the object lives. Its settings are put back when it goes,
+// and when a signal ends or stops the program (a stopped program gets them
+// again when it goes on).
+class KeyInput {
+public:
+    KeyInput();
+    ~KeyInput();
+    KeyInput(const KeyInput&) = delete;
+    KeyInput& operator=(const KeyInput&) = delete;
+    // The keys can be read one by one here.
+    bool active() const { return active_; }
+    // Waits up to timeoutMs for keys, and returns those that came together
+    // (more than one: a paste, or keys pressed at once); none when none
+    // came; nullopt when the input ended.
+    std::optional<std::vector<Key>> wait(int timeoutMs);
+    // Throws away the keys not read yet; true when there were some.
+    bool discard();
+
+private:
+    bool active_ = false;
+    // The keys held down now, where the system tells.
+    std::vector<unsigned> down_;
+};
+
 // A word as this system's shell takes it whole, for a command the program
 // shows to be typed again: quoted where it must be.
 QString shellWord(const QString& word);

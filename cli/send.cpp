@@ -62,8 +62,9 @@ public:
             "when a profile has no MMSI (the base among the vessels) or two files carry the "
             "same MMSI or ATIS MMSI, naming both. An MMSI that is no ship station's, or whose "
             "MID is not allocated, is sent with a warning. With several radios, on a terminal "
-            "it asks before each one to connect it (Enter sends, s skips, q stops), and only "
-            "a key pressed after the question answers it; after a failure, r sends that radio "
+            "it asks before each one to connect it (Enter sends, s skips, q stops: each key "
+            "acts as it is pressed), and only a key pressed once the question has been shown "
+            "for half a second answers it; after a failure, r sends that radio "
             "again, Enter goes on. Without a terminal it needs --yes, and goes on after a "
             "failure. A round ends with the radios not sent and the one command that sends "
             "exactly those. Exits 0 when every radio was sent, 1 when any failed, was skipped "
@@ -176,17 +177,12 @@ public:
         SendRound round(
             std::move(radios), device,
             [&device](const TConfigImage& image) { return sendFrame(image, device); }, log.get());
-        // A question is answered by a line typed after it was shown; the end
-        // of the input stops the round.
-        const auto answer = [&call](const QString& question) {
-            call.console.discardTypedAhead();
-            call.console.err((question + QLatin1Char(' ')).toUtf8());
-            const std::optional<QByteArray> line = call.console.readLine();
-            return line ? line->trimmed().toLower() : QByteArray("q");
-        };
+        // A question is answered by a key pressed once it has been shown
+        // (Console::answer); the end of the input stops the round.
         while (!round.isOver()) {
             if (ask) {
-                const QByteArray word = answer(round.prompt(RoundFace::Terminal));
+                const QByteArray word =
+                    call.console.answer(round.prompt(RoundFace::Terminal), "sq");
                 if (word == "q") {
                     round.stop();
                     break;
@@ -209,7 +205,8 @@ public:
                     throw std::runtime_error(state.reason.toStdString());
                 call.console.error(QStringLiteral("%1: %2").arg(radio.file, state.reason));
                 const QByteArray word =
-                    ask ? answer(round.failurePrompt(RoundFace::Terminal)) : QByteArray();
+                    ask ? call.console.answer(round.failurePrompt(RoundFace::Terminal), "rsq")
+                        : QByteArray();
                 if (word == "r")
                     continue;
                 if (word == "q")

@@ -31,6 +31,10 @@ QString keysOf(RoundFace face) {
 }
 } // namespace
 
+QString tooEarlyNote() {
+    return QStringLiteral("wait for the prompt");
+}
+
 RoundRadio roundRadioOf(const SettingsDocument& document, const QString& file,
                         const QString& name) {
     return {file,

@@ -11,6 +11,7 @@
 #include "settings_file.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,36 @@ QString mmsiText(const RoundRadio& radio);
 // Who asks: the companion on a terminal, or a window with buttons. The
 // questions are the same but for the keys they name.
 enum class RoundFace { Terminal, Window };
+
+// How long a round's question is on the screen before a press may answer
+// it. A second press meant for the question before (a double click, Enter
+// pressed twice), a bounce or a key typed ahead comes sooner and answers
+// nothing: each radio is sent on a press meant for it.
+inline constexpr int AnswerDelayMs = 500;
+
+// What a face says, once a question, when it threw a press away as too
+// early.
+QString tooEarlyNote();
+
+// The time the question on the screen has been there: a press answers it
+// only once that is AnswerDelayMs, and one press answers it.
+class PromptClock {
+public:
+    // The question has just been put on the screen.
+    void shown() { shown_.start(); }
+    // A press now may answer it: the question is there, unanswered, and has
+    // been for AnswerDelayMs.
+    bool answerable() const { return shown_.isValid() && shown_.elapsed() >= AnswerDelayMs; }
+    // How long until a press may answer it; 0 when it may now.
+    qint64 untilAnswerable() const {
+        return shown_.isValid() ? qMax<qint64>(0, AnswerDelayMs - shown_.elapsed()) : 0;
+    }
+    // The question was answered: the next press waits for the next one.
+    void answered() { shown_.invalidate(); }
+
+private:
+    QElapsedTimer shown_;
+};
 
 // What became of a radio. Waiting: not its turn yet.
 enum class RadioOutcome { Waiting, Sent, Failed, Skipped, NotSent };

@@ -3,7 +3,9 @@
 // its own, a person at its terminal (a pseudo-terminal the test types on),
 // and the radio a pseudo-terminal too. Keys typed ahead, a retry after a
 // failure, a stop and its record, a round resumed from the record, and the
-// identities that stop a round before its first radio.
+// identities that stop a round before its first radio. Each key answers as it
+// is pressed, and only once its question has been shown for half a second:
+// the table of keys a technician's hands give (early, twice, held, pasted).
 
 #include "headless_process.h"
 #include "pty_peer.h"
@@ -14,10 +16,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <termios.h>
 
 namespace {
 // veskal-cli with the terminal as its standard input; its output and error
@@ -70,6 +76,26 @@ QStringList outcomesOf(const QString& path) {
 
 const QString Question =
     QStringLiteral("Connect the radio of %1, then press Enter (s skips, q stops) ");
+const QString TooEarly = QStringLiteral("(wait for the prompt) ");
+// Comfortably past the time a question takes to answer.
+constexpr int PastTheDelay = 650;
+
+// The first bytes of each frame that came, one frame a radio: 211234560 is
+// aurora's, 211234570 boreas', 211234580 cirrus'.
+QStringList vesselsOf(const QByteArray& frames) {
+    const QStringList names{"aurora", "boreas", "cirrus"};
+    QStringList vessels;
+    for (qsizetype at = 0; at + 98 <= frames.size(); at += 98) {
+        const int digit = frames.mid(at, 5).toHex().at(7) - '6';
+        vessels << (digit >= 0 && digit < 3 ? names[digit] : QStringLiteral("?"));
+    }
+    return vessels;
+}
+
+// The terminal's local modes that matter to the person at it.
+tcflag_t echoAndLines(const PtyPeer& terminal) {
+    return terminal.lineSettings().c_lflag & (ICANON | ECHO | ISIG);
+}
 } // namespace
 
 class TestCliRound : public QObject {
@@ -103,22 +129,27 @@ private slots:
         folder.reset();
     }
 
-    // Enter twice quickly at the first question sends the first radio only:
-    // the second Enter was typed before the next question and answers
-    // nothing. q then stops the round, and each radio not sent is in the
-    // record as such, with the one command that sends them.
-    void keysTypedAheadAnswerNothing() {
+    // A second Enter soon after the first, meant for the same question,
+    // sends the first radio only: it came before the next question had been
+    // shown for half a second. q, pressed alone, then stops the round, and
+    // each radio not sent is in the record as such, with the one command
+    // that sends them; the terminal is left as it was.
+    void aSecondEnterSendsNothing() {
         PtyPeer terminal; // the one the person types on
         PtyPeer radio;
+        const tcflag_t before = echoAndLines(terminal);
         Round round({"send", "fleet", "--port", radio.devicePath(), "--log", "log.csv"}, terminal);
         QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
-        QVERIFY(terminal.write("\n\n"));
+        QTest::qWait(PastTheDelay);
+        QVERIFY(terminal.write("\n"));
+        QTest::qWait(30);
+        QVERIFY(terminal.write("\n"));
         QVERIFY(round.waitForError(Question.arg("boreas (MMSI 211234570)")));
         const QByteArray frame = radio.read(98);
         QCOMPARE(frame.left(5), QByteArray::fromHex("2112345600"));
         // Asked, and left waiting: nothing more goes on the line.
-        QCOMPARE(radio.readAll(300), QByteArray());
-        QVERIFY(terminal.write("q\n"));
+        QCOMPARE(radio.readAll(PastTheDelay), QByteArray());
+        QVERIFY(terminal.write("q"));
         QCOMPARE(round.finish(), 1);
         QCOMPARE(radio.readAll(), QByteArray());
         QCOMPARE(QString::fromUtf8(round.output),
@@ -130,9 +161,125 @@ private slots:
                                 "To send them: veskal-cli send fleet/boreas.json "
                                 "fleet/cirrus.json --port %1 --log log.csv\n")
                      .arg(radio.devicePath()));
+        const QString asked = Question.arg("aurora (MMSI 211234560)") + "\n" +
+                              Question.arg("boreas (MMSI 211234570)") + TooEarly + "q\n";
+        QCOMPARE(QString::fromUtf8(round.error), asked);
         QCOMPARE(outcomesOf(QStringLiteral("log.csv")),
                  (QStringList{"fleet/aurora.json sent", "fleet/boreas.json not sent",
                               "fleet/cirrus.json not sent"}));
+        QCOMPARE(echoAndLines(terminal), before);
+    }
+
+    // What the hands give at the first question, after it has been shown
+    // for the time in the first column of each step (from the question, then
+    // from the step before): the radios that get a frame, and whether the
+    // question said that keys came too early. Each round ends with q pressed
+    // alone at the question it stands at.
+    void keysAtAQuestion_data() {
+        QTest::addColumn<QList<int>>("delays");
+        QTest::addColumn<QByteArrayList>("keys");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::addColumn<bool>("tooEarly");
+        const auto row = [](const char* name, const QList<int>& delays, const QByteArrayList& keys,
+                            const QStringList& sent, const QStringList& outcomes, bool tooEarly) {
+            QTest::newRow(name) << delays << keys << sent << outcomes << tooEarly;
+        };
+        const QStringList firstSent{"aurora sent", "boreas not sent", "cirrus not sent"};
+        const QStringList noneSent{"aurora not sent", "boreas not sent", "cirrus not sent"};
+        const QStringList firstSkipped{"aurora skipped", "boreas not sent", "cirrus not sent"};
+        row("an early Enter, then one in time", {100, PastTheDelay}, {"\n", "\n"}, {"aurora"},
+            firstSent, true);
+        row("Enter twice, 30 ms apart", {PastTheDelay, 30}, {"\n", "\n"}, {"aurora"}, firstSent,
+            true);
+        row("Enter twice, 150 ms apart", {PastTheDelay, 150}, {"\n", "\n"}, {"aurora"}, firstSent,
+            true);
+        row("Enter twice, 400 ms apart", {PastTheDelay, 400}, {"\n", "\n"}, {"aurora"}, firstSent,
+            true);
+        // A held key repeats every 35 ms for a second and a half.
+        QList<int> held{PastTheDelay};
+        QByteArrayList repeats{"\n"};
+        for (int i = 0; i < 43; ++i) {
+            held << 35;
+            repeats << "\n";
+        }
+        row("Enter held down", held, repeats, {"aurora"}, firstSent, true);
+        row("three Enters pasted, then one typed", {PastTheDelay, 300}, {"\n\n\n", "\n"},
+            {"aurora"}, firstSent, true);
+        row("s pasted with Enter", {PastTheDelay}, {"s\n"}, {}, noneSent, true);
+        row("s alone skips at once, another key answers nothing",
+            {PastTheDelay, PastTheDelay, PastTheDelay}, {"s", "x", "\n"}, {"boreas"},
+            {"aurora skipped", "boreas sent", "cirrus not sent"}, false);
+        row("S in capitals", {PastTheDelay}, {"S"}, {}, firstSkipped, false);
+    }
+    void keysAtAQuestion() {
+        QFETCH(QList<int>, delays);
+        QFETCH(QByteArrayList, keys);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, outcomes);
+        QFETCH(bool, tooEarly);
+        PtyPeer terminal;
+        PtyPeer radio;
+        const tcflag_t before = echoAndLines(terminal);
+        Round round({"send", "fleet", "--port", radio.devicePath(), "--log", "log.csv"}, terminal);
+        QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
+        // The times count from the question on the screen, as the person
+        // sees it; the steps keep their own spacing.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 due = 0;
+        QByteArray frames;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            due += delays[i];
+            while (clock.elapsed() < due)
+                frames += radio.read(1 << 20, static_cast<int>(due - clock.elapsed()));
+            QVERIFY(terminal.write(keys[i]));
+        }
+        frames += radio.readAll(PastTheDelay);
+        QVERIFY(terminal.write("q"));
+        QCOMPARE(round.finish(), 1);
+        frames += radio.readAll();
+        QCOMPARE(vesselsOf(frames), sent);
+        QCOMPARE(frames.size(), 98 * sent.size());
+        QStringList recorded;
+        for (const QString& outcome : outcomesOf(QStringLiteral("log.csv")))
+            recorded << outcome.mid(QStringLiteral("fleet/").size()).replace(".json", "");
+        QCOMPARE(recorded, outcomes);
+        QCOMPARE(round.error.contains(TooEarly.toUtf8()), tooEarly);
+        // Said once a question, however many keys it threw away.
+        QVERIFY2(round.error.count(TooEarly.toUtf8()) <= 1 + (keys.size() > 1 ? 1 : 0),
+                 round.error.constData());
+        QCOMPARE(echoAndLines(terminal), before);
+    }
+
+    // The terminal gets its settings back however the round ends: at the end
+    // of the input, and at a signal that ends the program.
+    void theTerminalComesBack_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl-D") << 0;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void theTerminalComesBack() {
+        QFETCH(int, signal);
+        PtyPeer terminal;
+        PtyPeer radio;
+        const tcflag_t before = echoAndLines(terminal);
+        Round round({"send", "fleet", "--port", radio.devicePath()}, terminal);
+        QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
+        QVERIFY(echoAndLines(terminal) != before);
+        if (signal == 0) {
+            QTest::qWait(PastTheDelay);
+            QVERIFY(terminal.write("\x04"));
+            QCOMPARE(round.finish(), 1);
+        } else {
+            QVERIFY(::kill(static_cast<pid_t>(round.process.processId()), signal) == 0);
+            QVERIFY(round.process.waitForFinished(10000));
+            QCOMPARE(round.process.exitStatus(), QProcess::CrashExit);
+        }
+        QCOMPARE(echoAndLines(terminal), before);
+        QCOMPARE(radio.readAll(), QByteArray());
     }
 
     // A radio whose cable is not in: the failure is said, r sends it again
@@ -147,6 +294,7 @@ private slots:
             {"send", "fleet/aurora.json", "fleet/boreas.json", "--port", cable, "--log", "log.csv"},
             terminal);
         QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
+        QTest::qWait(PastTheDelay);
         QVERIFY(terminal.write("\n"));
         const QString retry =
             QStringLiteral("Check the cable of aurora, then press r to retry (Enter goes on, q "
@@ -155,12 +303,16 @@ private slots:
         QVERIFY2(round.error.contains("veskal-cli: fleet/aurora.json: "), round.error.constData());
         QCOMPARE(radio.readAll(), QByteArray());
         QVERIFY(QFile::link(radio.devicePath(), cable));
-        QVERIFY(terminal.write("r\n"));
+        // r alone retries, at once.
+        QTest::qWait(PastTheDelay);
+        QVERIFY(terminal.write("r"));
         QCOMPARE(radio.read(98).left(5), QByteArray::fromHex("2112345600"));
         QVERIFY(round.waitForError(Question.arg("boreas (MMSI 211234570)")));
         QVERIFY(QFile::remove(cable));
+        QTest::qWait(PastTheDelay);
         QVERIFY(terminal.write("\n"));
         QVERIFY(round.waitForError(QStringLiteral("Check the cable of boreas")));
+        QTest::qWait(PastTheDelay);
         QVERIFY(terminal.write("\n"));
         QCOMPARE(round.finish(), 1);
         QVERIFY2(round.output.contains("1 of 2 radios sent, 1 failed\nNot sent:\n"
