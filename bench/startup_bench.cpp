@@ -8,17 +8,28 @@
 //
 //   startup_bench <Veskal> <same_controls_window> <one_label_window> <bare_window> [runs]
 //
-// The four programs take turns, one run each per round, so that a change in
-// the machine's load falls on all of them alike.
+// The last two are floors and may be other programs (a floor outside this
+// tree, such as notepad.exe under Wine). The four programs take turns, one
+// run each per round, so that a change in the machine's load falls on all of
+// them alike.
 //
 // Runs everything on a private Xvfb display. "Ready" is the moment the
 // window's owner answers a _NET_WM_PING sent right after the window was
-// mapped: the window is shown and the event loop takes input. Peak memory is
-// the process's maximum resident set size as reported when it exits (it is
+// mapped: the window is shown and the event loop takes input. "First paint"
+// is the first damage (the X DAMAGE extension) to the top-level window after
+// it was mapped: the moment its first picture reached the screen. Both are
+// taken from outside, from the X server's events. Peak memory is the
+// process's maximum resident set size as reported when it exits (it is
 // closed by WM_DELETE_WINDOW, as a window manager would). CPU time is the
 // process's user and system time over its whole run, start to end: on a
 // machine shared with other work it moves much less than the wall clock.
+//
+// A program whose name ends in ".exe" is started with Wine (`wine`, from
+// PATH, in the bench's own environment: WINEPREFIX and the like are passed
+// on), so that a Windows build can be measured the same way; its window is
+// Wine's X window.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -130,13 +141,27 @@ public:
         protocols_ = atom("WM_PROTOCOLS");
         ping_ = atom("_NET_WM_PING");
         delete_ = atom("WM_DELETE_WINDOW");
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(conn_, &xcb_damage_id);
+        if (!damage || !damage->present)
+            die("the X server has no DAMAGE extension");
+        damageNotify_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        std::free(xcb_damage_query_version_reply(
+            conn_,
+            xcb_damage_query_version(conn_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
     }
     ~Display() { xcb_disconnect(conn_); }
 
-    // Waits for the next top-level window to be mapped.
+    // Waits for the next top-level window to be mapped. Every top-level
+    // window is watched for damage from its creation on, so that none of its
+    // drawing after the map can come before the watch.
     std::optional<xcb_window_t> waitForMap(int timeoutMs) {
         std::optional<xcb_window_t> mapped;
         waitFor(timeoutMs, [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) == XCB_CREATE_NOTIFY) {
+                watchDamage(reinterpret_cast<xcb_create_notify_event_t*>(e)->window);
+                return false;
+            }
             if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY)
                 return false;
             auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
@@ -148,16 +173,33 @@ public:
         return mapped;
     }
 
-    // Pings the window's owner and waits for its answer on the root window.
-    bool ping(xcb_window_t window, int timeoutMs) {
+    struct Moments {
+        std::optional<Clock::time_point> ready, painted;
+    };
+
+    // Pings the owner of a window that has just been mapped, and waits both
+    // for its answer on the root window and for the first damage to the
+    // window, whichever comes first; the moment each event was read.
+    Moments pingAndWaitForPaint(xcb_window_t window, int timeoutMs) {
+        Moments moments;
         send(window, ping_, window);
-        return waitFor(timeoutMs, [&](xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-                return false;
-            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
-            return m->type == protocols_ && m->data.data32[0] == ping_ &&
-                   m->data.data32[2] == window;
+        waitFor(timeoutMs, [&](xcb_generic_event_t* e) {
+            const auto type = e->response_type & 0x7f;
+            if (type == damageNotify_) {
+                if (reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable == window &&
+                    !moments.painted)
+                    moments.painted = Clock::now();
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+                if (m->type == protocols_ && m->data.data32[0] == ping_ &&
+                    m->data.data32[2] == window && !moments.ready)
+                    moments.ready = Clock::now();
+            } else if (type == XCB_CREATE_NOTIFY) {
+                watchDamage(reinterpret_cast<xcb_create_notify_event_t*>(e)->window);
+            }
+            return moments.ready && moments.painted;
         });
+        return moments;
     }
 
     void requestClose(xcb_window_t window) {
@@ -166,6 +208,14 @@ public:
     }
 
 private:
+    // Damage reported as rectangles, every one: the first after the map is
+    // the one that counts. The server drops the watch with the window.
+    void watchDamage(xcb_window_t window) {
+        xcb_damage_create(conn_, xcb_generate_id(conn_), window,
+                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_flush(conn_);
+    }
+
     xcb_atom_t atom(const char* name) {
         auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name);
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -211,6 +261,7 @@ private:
     xcb_connection_t* conn_;
     xcb_window_t root_;
     xcb_atom_t protocols_, ping_, delete_;
+    uint8_t damageNotify_ = 0;
 };
 
 struct Usage {
@@ -220,6 +271,7 @@ struct Usage {
 
 struct Run {
     double readyMs;
+    double paintMs;
     Usage usage;
 };
 
@@ -248,18 +300,28 @@ Usage reap(pid_t pid, int timeoutMs) {
     return {usage.ru_maxrss, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
 }
 
+std::vector<std::string> command(const std::string& program) {
+    if (program.ends_with(".exe"))
+        return {"wine", program};
+    return {program};
+}
+
 Run measure(Display& display, const std::string& program, const std::vector<std::string>& env) {
     const auto start = Clock::now();
-    const pid_t pid = spawn({program}, env);
+    const pid_t pid = spawn(command(program), env);
     const auto window = display.waitForMap(20000);
-    if (!window || !display.ping(*window, 20000)) {
+    const auto moments = window ? display.pingAndWaitForPaint(*window, 20000) : Display::Moments{};
+    if (!moments.ready || !moments.painted) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        die(program + " did not show a window that answers");
+        die(program + (moments.ready ? " showed a window that was never painted"
+                                     : " did not show a window that answers"));
     }
-    const double readyMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const auto since = [start](Clock::time_point at) {
+        return std::chrono::duration<double, std::milli>(at - start).count();
+    };
     display.requestClose(*window);
-    return {readyMs, reap(pid, 10000)};
+    return {since(*moments.ready), since(*moments.painted), reap(pid, 10000)};
 }
 
 template <typename T> T median(std::vector<T> values) {
@@ -270,12 +332,26 @@ template <typename T> T median(std::vector<T> values) {
 } // namespace
 
 struct Program {
-    const char* title;
+    std::string title;
     std::string path; // the copy in the bench folder
     std::vector<double> ms;
+    std::vector<double> paintMs;
     std::vector<long> kb;
     std::vector<double> cpuMs;
 };
+
+// The name a program goes by in the tables: the floors by what they are,
+// anything else (notepad.exe under Wine, say) by its file name.
+std::string titleOf(const fs::path& program) {
+    const std::string stem = program.stem().string();
+    if (stem == "same_controls_window")
+        return "same controls";
+    if (stem == "one_label_window")
+        return "one-label window";
+    if (stem == "bare_window")
+        return "bare window";
+    return stem;
+}
 
 int main(int argc, char** argv) {
     if (argc < 5) {
@@ -293,14 +369,14 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate))
         die("mkdtemp");
     const fs::path folder = benchFolder = folderTemplate;
-    std::vector<Program> programs{
-        {"Veskal", (folder / "Veskal").string(), {}, {}, {}},
-        {"same controls", (folder / "same_controls_window").string(), {}, {}, {}},
-        {"one-label window", (folder / "one_label_window").string(), {}, {}, {}},
-        {"bare window", (folder / "bare_window").string(), {}, {}, {}}};
+    std::vector<Program> programs;
     try {
-        for (std::size_t i = 0; i < programs.size(); ++i)
-            fs::copy_file(argv[i + 1], programs[i].path);
+        for (int i = 1; i <= 4; ++i) {
+            const fs::path given = argv[i];
+            const fs::path copy = folder / given.filename();
+            fs::copy_file(given, copy);
+            programs.push_back({titleOf(given), copy.string(), {}, {}, {}, {}});
+        }
     } catch (const fs::filesystem_error& failure) {
         die(failure.what());
     }
@@ -318,24 +394,41 @@ int main(int argc, char** argv) {
             for (Program& p : programs) {
                 const Run r = measure(display, p.path, env);
                 p.ms.push_back(r.readyMs);
+                p.paintMs.push_back(r.paintMs);
                 p.kb.push_back(r.usage.peakKb);
                 p.cpuMs.push_back(r.usage.cpuMs);
             }
 
-        std::printf("Start-up to a window ready for input, median of %d runs (Xvfb %s)\n", runs,
-                    name.c_str());
-        std::printf("%-18s %15s %20s %14s\n", "", "start-up (ms)", "peak resident (MB)",
-                    "CPU time (ms)");
+        std::printf("Start-up, median of %d runs (Xvfb %s): to a window ready for input, and to\n"
+                    "its first paint\n",
+                    runs, name.c_str());
+        std::printf("%-18s %12s %18s %20s %14s\n", "", "ready (ms)", "first paint (ms)",
+                    "peak resident (MB)", "CPU time (ms)");
         for (const Program& p : programs)
-            std::printf("%-18s %15.1f %20.1f %14.1f\n", p.title, median(p.ms),
-                        static_cast<double>(median(p.kb)) / 1024.0, median(p.cpuMs));
+            std::printf("%-18s %12.1f %18.1f %20.1f %14.1f\n", p.title.c_str(), median(p.ms),
+                        median(p.paintMs), static_cast<double>(median(p.kb)) / 1024.0,
+                        median(p.cpuMs));
+
+        // How the two moments lie to each other, run by run.
+        std::printf("\n%-18s %28s %24s\n", "", "first paint - ready (ms)", "runs ready first");
+        for (const Program& p : programs) {
+            std::vector<double> gaps;
+            int readyFirst = 0;
+            for (std::size_t i = 0; i < p.ms.size(); ++i) {
+                gaps.push_back(p.paintMs[i] - p.ms[i]);
+                readyFirst += p.ms[i] < p.paintMs[i] ? 1 : 0;
+            }
+            std::printf("%-18s %28.1f %18d of %d\n", p.title.c_str(), median(gaps), readyFirst,
+                        runs);
+        }
 
         const Program& veskal = programs[0];
-        std::printf("\n%-18s %15s %20s %16s\n", "Veskal against", "start-up (goal)",
-                    "peak resident (goal)", "CPU time (goal)");
+        std::printf("\n%-18s %12s %18s %20s %16s\n", "Veskal against", "ready (goal)",
+                    "first paint (goal)", "peak resident (goal)", "CPU time (goal)");
         const auto ratios = [&](const Program& floor, const char* goal) {
-            std::printf("%-18s %8.2f %6s %13.2f %6s %9.2f %6s\n", floor.title,
+            std::printf("%-18s %5.2f %6s %11.2f %6s %13.2f %6s %9.2f %6s\n", floor.title.c_str(),
                         median(veskal.ms) / median(floor.ms), goal,
+                        median(veskal.paintMs) / median(floor.paintMs), goal,
                         static_cast<double>(median(veskal.kb)) /
                             static_cast<double>(median(floor.kb)),
                         goal, median(veskal.cpuMs) / median(floor.cpuMs), goal);
