@@ -3,7 +3,9 @@
 # The tree on Debian 13 (trixie), as a contributor there gets it: a clean
 # clone of the source tree's committed HEAD, in a root made with
 # debootstrap --variant=minbase (never this machine's own system), set up
-# with scripts/deps and built with scripts/build; then the unit, widget,
+# with scripts/deps, checked with scripts/lint (the layout as Debian 13's
+# clang-format has it, and its shellcheck's findings) and built with
+# scripts/build; then the unit, widget,
 # command-line and end-to-end tests run there with ctest, the window's
 # pixel comparison with docs/window.png among them. The package and Windows
 # tests stay out (they have legs of their own), and so does this test.
@@ -127,7 +129,9 @@ head=$(git -C "$source_dir" rev-parse HEAD)
 clone="$work/veskal"
 git clone --quiet --no-hardlinks "$source_dir" "$clone" || fail "git clone of $source_dir failed"
 git -C "$clone" checkout --quiet --detach "$head"
-[ -z "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ] ||
+# Only looked at: no optional lock, so git does not rewrite the index (which
+# would leave it root's in a user's checkout).
+[ -z "$(git -C "$source_dir" --no-optional-locks status --porcelain --untracked-files=no)" ] ||
     echo "   (changes not committed in $source_dir are not in the clone)"
 deps_stamp=$(sha256sum <"$clone/scripts/deps" | cut -d' ' -f1)
 
@@ -180,7 +184,15 @@ cat "$out/deps.log"
 umount "$root/var/cache/apt/archives"
 flock -u 9
 
-# ------------------------------------------------------------------ build and tests
+# ------------------------------------------------------------------ lint, build and tests
+# The layout as Debian 13's clang-format lays it out, and its shellcheck: a
+# layout that only another release's clang-format accepts fails here.
+stage "scripts/lint in the root"
+status=0
+in_root "$root" sh -c 'cd /root/veskal && scripts/lint' >"$out/lint.log" 2>&1 </dev/null || status=$?
+cat "$out/lint.log"
+[ "$status" -eq 0 ] || fail "scripts/lint failed in the Debian 13 root (status $status; log $out/lint.log):
+$(grep -E 'error:|^In |^lint:' "$out/lint.log" | head -n 20)"
 # shellcheck disable=SC2016 # dpkg-query's own field name
 stage "scripts/build in the root (Qt $(in_root "$root" dpkg-query -W -f '${Version}' libqt6core6t64 2>/dev/null || echo '?'))"
 in_root "$root" sh -c 'cd /root/veskal && scripts/build' >"$out/build.log" 2>&1 </dev/null ||

@@ -4,7 +4,8 @@
 # - skip_reasons groups the skipped tests and cases under each reason once;
 # - run stops before installing or building when there is no display, and
 #   says how to get one;
-# - test run as root (sudo) leaves the tree's build folder its owner's, so
+# - test ends naming each step that failed, with a status that says so;
+# - test run as root (sudo) leaves every file of the tree its owner's, so
 #   that the owner's next run works (checked when run as root).
 #
 #   scripts_test.sh <the project's scripts folder>
@@ -120,35 +121,89 @@ done
 grep -q "Xvfb :1 & DISPLAY=:1 scripts/run" <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     "$work/tree/scripts/run" 2>&1) || fail "run without a display does not name Xvfb"
 
-# ------------------------------------------------------------------ test under sudo
-# A copy of test in a tree of an ordinary user's, beside stand-ins for deps,
-# lint, build and ctest that write into build/ as the one running them: a
-# run as root (sudo), then the owner's own run, which must find build/ its
-# own again.
-also=""
-if [ "$(id -u)" -eq 0 ]; then
-    tree="$work/owned"
+# ------------------------------------------------------------------ test
+# A copy of test in a tree, beside stand-ins for deps, lint, build and ctest
+# that write into build/ as the one running them. STAND_IN_FAILS names the
+# step that fails (lint, build, or test: ctest's summary of one failed test
+# that ran beside one that passed).
+make_tree() {
+    local tree=$1
     mkdir -p "$tree/scripts" "$work/bin"
     cp "$scripts/test" "$scripts/skip_reasons" "$tree/scripts/"
-    for step in deps lint; do
-        printf '#!/bin/sh
-exit 0
-' >"$tree/scripts/$step"
-    done
-    printf '#!/bin/sh
+    printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/deps"
+    cat >"$tree/scripts/lint" <<'STAND_IN'
+#!/bin/sh
+[ "$STAND_IN_FAILS" != lint ] && exit 0
+echo "app/fleet_window.cpp:107:35: error: code should be clang-formatted [-Wclang-format-violations]" >&2
+exit 1
+STAND_IN
+    cat >"$tree/scripts/build" <<'STAND_IN'
+#!/bin/sh
 set -e
-mkdir -p build/tests build/Testing
+[ "$STAND_IN_FAILS" != build ] || { echo "make: *** [all] Error 2" >&2; exit 2; }
+mkdir -p build/tests
 id -u >build/tests/built-by
-' \
-        >"$tree/scripts/build"
+STAND_IN
     cat >"$work/bin/ctest" <<'STAND_IN'
 #!/bin/sh
 set -e
 mkdir -p Testing/Temporary
 id -u >Testing/Temporary/LastTest.log
-echo "1/1 Test  #1: stand_in .........................   Passed    0.01 sec"
+# A test that changes what git knows of the checkout, as a test that looks
+# at the tree may: git status rewrites the index.
+if [ -d ../.git ]; then
+    touch ../scripts/deps
+    git -C .. -c safe.directory='*' status --porcelain >/dev/null
+fi
+echo "1/2 Test  #1: stand_in .........................   Passed    0.01 sec"
+if [ "$STAND_IN_FAILS" = test ]; then
+    echo "2/2 Test  #2: test_fleet_window ................***Failed    0.01 sec"
+    printf '\n50%% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n\t  2 - test_fleet_window (Failed)\n'
+    exit 8
+fi
+echo "2/2 Test  #2: test_image .......................   Passed    0.01 sec"
+printf '\n100%% tests passed, 0 tests failed out of 2\n'
 STAND_IN
     chmod +x "$tree/scripts/"* "$work/bin/ctest"
+}
+
+# The failed steps are named on the last lines, after ctest's summary, and
+# the status says the same. Step that fails | status | a line of the tail
+make_tree "$work/steps"
+cases=(
+    "|0|scripts/test: passed: lint, build and every test that ran."
+    "lint|1|  lint: scripts/lint found what"
+    "build|1|  build: scripts/build failed (above); no test ran"
+    "test|1|  test: test_fleet_window (Failed)"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r failing status line <<<"$row"
+    rm -rf "$work/steps/build"
+    got=0
+    STAND_IN_FAILS=$failing PATH="$work/bin:$PATH" "$work/steps/scripts/test" >"$work/test.out" 2>&1 ||
+        got=$?
+    what="test with ${failing:-nothing} failing"
+    [ "$got" -eq "$status" ] || fail "$what: status $got, not $status"
+    tail -n 3 "$work/test.out" | grep -qF -- "$line" ||
+        fail "$what does not end with '$line':$(printf '\n%s' "$(tail -n 8 "$work/test.out")")"
+    # Nothing after a red step reads as a green end.
+    [ "$status" -eq 0 ] || ! tail -n 3 "$work/test.out" | grep -q 'passed' ||
+        fail "$what ends as if it passed: $(tail -n 3 "$work/test.out")"
+done
+# A failed lint is named even though every test then passed.
+STAND_IN_FAILS=lint PATH="$work/bin:$PATH" "$work/steps/scripts/test" >"$work/test.out" 2>&1 || true
+grep -q "100% tests passed" "$work/test.out" || fail "test with lint failing ran no tests"
+
+# As root (sudo) in a tree of an ordinary user's that is a git checkout,
+# then the owner's own run, which must find the tree its own again: no file
+# root made or rewrote (build/, .git/index, ...) is left root's.
+also=""
+if [ "$(id -u)" -eq 0 ] && command -v git >/dev/null; then
+    tree="$work/owned"
+    make_tree "$tree"
+    git -C "$tree" init -q
+    git -C "$tree" add scripts
+    git -C "$tree" -c user.name=owner -c user.email=owner@example.invalid commit -qm tree
     chmod 755 "$work"
     chown -R 65534:65534 "$tree"
     as_root=0
@@ -162,12 +217,12 @@ STAND_IN
         "$tree/scripts/test" >"$work/test-owner.out" 2>&1 || as_owner=$?
     [ "$as_owner" -eq 0 ] || fail "test by the owner after root: status $as_owner: $(cat "$work/test-owner.out")"
     [ "$(cat "$tree/build/tests/built-by")" = 65534 ] || fail "test by the owner: the build did not run"
-    grep -qx "Tests: 1 of 1 ran (1 passed, 0 failed); none was skipped." "$work/test-owner.out" ||
+    grep -qx "Tests: 2 of 2 ran (2 passed, 0 failed); none was skipped." "$work/test-owner.out" ||
         fail "test does not end with the count: $(cat "$work/test-owner.out")"
     also=" and test under sudo"
 else
-    echo "test under sudo not checked: it needs root"
+    echo "test under sudo not checked: it needs root and git"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: skip_reasons, run$also"
+echo "PASS: skip_reasons, run, test$also"
