@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fleet_window.h"
 
+#include "announcement.h"
 #include "bundled_fonts.h"
 #include "csv_text.h"
 #include "dialogs.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -75,6 +77,23 @@ QHash<QString, QString> lastSendsOf(const QByteArray& record) {
     }
     return last;
 }
+
+// The table of vessels. Qt tells a screen reader that the focus went to a
+// cell whenever the current cell changes, even while another control has
+// the focus: as a round follows its radios down the table, the reader would
+// leave Send for the row. Only the table with the focus says so here.
+class VesselView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (hasFocus())
+            QTableView::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+};
 
 QPushButton* button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -133,7 +152,7 @@ void FleetWindow::createControls(PortLister listPorts) {
         files->addWidget(b);
     files->addStretch(1);
 
-    VesselTable = new QTableView(this);
+    VesselTable = new VesselView(this);
     Vessels = new FleetTableModel(this);
     VesselTable->setModel(Vessels);
     VesselTable->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -211,37 +230,44 @@ void FleetWindow::createControls(PortLister listPorts) {
     layout->addLayout(files);
     layout->addWidget(splitter_, 1);
     layout->addWidget(FleetStatus);
+    announcement_ = new Announcement(this);
 
-    // Each control's name, for tests and screen readers, and what it does.
+    // Each control's object name, which tests find it by (Windows' automation
+    // shows it too), the name a screen reader says, which is the words on
+    // screen without the mnemonic and the ellipsis, and what it does.
     const struct {
         QWidget* control;
-        const char* name;
+        const char* objectName;
+        const char* spoken;
         const char* description;
     } names[] = {
-        {VesselTable, "VesselTable", "The vessels of the sheet"},
-        {OpenFleet, "OpenFleet", "Opens a fleet folder"},
-        {SaveFleet, "SaveFleet", "Saves the sheet and makes the vessels' profiles"},
-        {ImportSheet, "ImportSheet", "Reads the vessels from a CSV sheet"},
-        {EditBase, "EditBase", "Opens the base every vessel starts from in the settings window"},
-        {AddVessel, "AddVessel", "Adds a vessel at the end of the sheet"},
-        {DeleteVessel, "DeleteVessel", "Deletes the vessel of the current row"},
-        {AddColumn, "AddColumn", "Adds a column for a key of the profile"},
-        {Port, "PortChoice", "The serial port the radios are sent on"},
-        {StartRound, "StartRound", "Starts sending the vessels in order"},
-        {RoundPrompt, "RoundPrompt", "What to do next in the round"},
-        {SendRadio, "SendRadio", "Sends to the radio connected now"},
-        {SkipRadio, "SkipRadio", "Goes on to the next vessel without sending"},
-        {StopRound, "StopRound", "Ends the round"},
-        {RetryRadio, "RetryRadio", "Sends again to the radio that failed"},
-        {RoundSummary, "RoundSummary", "How the round went"},
-        {RecordView, "RecordView", "The record of the send rounds"},
-        {FleetStatus, "FleetStatus", "What the last step said"},
+        {VesselTable, "VesselTable", "Vessels", "The vessels of the sheet"},
+        {OpenFleet, "OpenFleet", "Open folder", "Opens a fleet folder"},
+        {SaveFleet, "SaveFleet", "Save", "Saves the sheet and makes the vessels' profiles"},
+        {ImportSheet, "ImportSheet", "Import sheet", "Reads the vessels from a CSV sheet"},
+        {EditBase, "EditBase", "Edit base",
+         "Opens the base every vessel starts from in the settings window"},
+        {AddVessel, "AddVessel", "Add vessel", "Adds a vessel at the end of the sheet"},
+        {DeleteVessel, "DeleteVessel", "Delete vessel", "Deletes the vessel of the current row"},
+        {AddColumn, "AddColumn", "Add column", "Adds a column for a key of the profile"},
+        {Port, "PortChoice", "Port", "The serial port the radios are sent on"},
+        {StartRound, "StartRound", "Start round", "Starts sending the vessels in order"},
+        {RoundPrompt, "RoundPrompt", "", "What to do next in the round"},
+        {SendRadio, "SendRadio", "Send", "Sends to the radio connected now"},
+        {SkipRadio, "SkipRadio", "Skip", "Goes on to the next vessel without sending"},
+        {StopRound, "StopRound", "Stop", "Ends the round"},
+        {RetryRadio, "RetryRadio", "Retry", "Sends again to the radio that failed"},
+        {RoundSummary, "RoundSummary", "", "How the round went"},
+        {RecordView, "RecordView", "Record", "The record of the send rounds"},
+        {FleetStatus, "FleetStatus", "", "What the last step said"},
     };
-    for (const auto& [control, name, description] : names)
-        nameControl(control, name, QLatin1String(description));
-    // Texts that change: a screen reader reads them as they are.
-    for (QLabel* label : {RoundSummary, FleetStatus})
-        label->setAccessibleName(QString());
+    // The labels that change (the prompt, the summary, the status) are read
+    // as the text they show.
+    for (const auto& [control, objectName, spoken, description] : names)
+        nameControl(control, objectName, QLatin1String(spoken), QLatin1String(description));
+    // The port is typed into the choice's own text field.
+    if (QLineEdit* typed = Port->lineEdit())
+        typed->setAccessibleName(Port->accessibleName());
 
     const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
                                 DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
@@ -254,9 +280,10 @@ void FleetWindow::createControls(PortLister listPorts) {
                 &QWidget::close);
 }
 
-void FleetWindow::nameControl(QWidget* control, const char* name, const QString& description) {
-    control->setObjectName(QLatin1String(name));
-    control->setAccessibleName(QLatin1String(name));
+void FleetWindow::nameControl(QWidget* control, const char* objectName, const QString& spoken,
+                              const QString& description) {
+    control->setObjectName(QLatin1String(objectName));
+    control->setAccessibleName(spoken);
     control->setAccessibleDescription(description);
     control->setToolTip(description);
 }
@@ -285,10 +312,12 @@ void FleetWindow::connectHandlers() {
     // What is wrong with a cell, where the typing was: beside the cell as
     // soon as it is taken, and below the table while it is the current one.
     connect(Vessels, &FleetTableModel::cellEdited, this, [this](const QModelIndex& index) {
-        if (const std::optional<QString> problem = Vessels->cellProblem(index))
+        if (const std::optional<QString> problem = Vessels->cellProblem(index)) {
             QToolTip::showText(
                 VesselTable->viewport()->mapToGlobal(VesselTable->visualRect(index).bottomLeft()),
                 *problem, VesselTable);
+            announcement_->say(spokenCellProblem(index, *problem));
+        }
         showCellProblem(VesselTable->currentIndex());
     });
     connect(VesselTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -297,7 +326,33 @@ void FleetWindow::connectHandlers() {
 
 void FleetWindow::showPrompt(const QString& text) {
     RoundPrompt->setText(text);
-    RoundPrompt->setAccessibleDescription(text);
+}
+
+QString FleetWindow::spokenCellProblem(const QModelIndex& index, const QString& problem) const {
+    for (const FleetProblem& found : Vessels->plan().problems) {
+        if (found.message != problem)
+            continue;
+        // The message starts with the sheet's file, line and column.
+        const QString place = sheetPlace(QString(), found.line, found.column);
+        const qsizetype at = problem.indexOf(place);
+        if (at < 0)
+            break;
+        const QString heading = Vessels->headerData(index.column(), Qt::Horizontal).toString();
+        return QStringLiteral("Row %1, %2").arg(index.row() + 1).arg(heading) +
+               problem.mid(at + place.size());
+    }
+    return problem;
+}
+
+QString FleetWindow::takeAnsweredOutcome() {
+    if (!round_ || !answered_ || *answered_ >= round_->radios().size())
+        return QString();
+    const std::size_t index = *answered_;
+    answered_.reset();
+    const QString outcome = outcomeText(round_->state(index));
+    if (outcome.isEmpty())
+        return QString();
+    return QStringLiteral("%1: %2. ").arg(round_->radios()[index].vessel, outcome);
 }
 
 void FleetWindow::showCellProblem(const QModelIndex& index) {

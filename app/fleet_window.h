@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class Announcement;
 class FleetTableModel;
 class PortChoice;
 class SendRecord;
@@ -105,7 +106,14 @@ protected:
 
 private:
     void createControls(PortLister listPorts);
-    void nameControl(QWidget* control, const char* name, const QString& description);
+    // The outcome of the radio answered last, "aurora: sent. ", once; empty
+    // when none is waiting to be said.
+    QString takeAnsweredOutcome();
+    // A cell's problem in the table's words: its row and column, not the
+    // sheet's file and line.
+    QString spokenCellProblem(const QModelIndex& index, const QString& problem) const;
+    void nameControl(QWidget* control, const char* objectName, const QString& spoken,
+                     const QString& description);
     void connectHandlers();
     void restoreSettings();
     void saveSettings() const;
@@ -172,4 +180,9 @@ private:
     QPointer<QProcess> baseWindow_;
     // FleetStatus shows the current cell's problem.
     bool statusShowsCell_ = false;
+    // Says what a step put on the screen to a screen reader.
+    Announcement* announcement_ = nullptr;
+    // The radio answered last (sent, failed or skipped), whose outcome is
+    // said with the prompt that follows it.
+    std::optional<std::size_t> answered_;
 };

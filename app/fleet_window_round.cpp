@@ -3,6 +3,7 @@
 // connected by hand and sent on a prompt, every outcome in the record.
 #include "fleet_window.h"
 
+#include "announcement.h"
 #include "dialogs.h"
 #include "fleet_table_model.h"
 #include "port_choice.h"
@@ -131,6 +132,7 @@ bool FleetWindow::answerTaken() {
 void FleetWindow::sendCurrent(const QString& doing) {
     showPrompt(doing.arg(round_->current().vessel));
     RoundPrompt->repaint();
+    answered_ = round_->currentIndex();
     round_->send();
     showRoundStates();
     showRoundStep();
@@ -172,6 +174,7 @@ void FleetWindow::retryRadioClick() {
 void FleetWindow::skipRadioClick() {
     if (!answerTaken())
         return;
+    answered_ = round_->currentIndex();
     round_->skip();
     showRoundStates();
     showRoundStep();
@@ -204,6 +207,10 @@ void FleetWindow::showRoundStep() {
     StopRound->setEnabled(true);
     (failed ? RetryRadio : SendRadio)->setFocus();
     updateButtons();
+    // A failure is said once: the outcome names its reason, which the
+    // prompt on screen starts with.
+    announcement_->say(takeAnsweredOutcome() +
+                       (failed ? round_->failurePrompt(RoundFace::Window) : RoundPrompt->text()));
 }
 
 void FleetWindow::endRound() {
@@ -217,6 +224,8 @@ void FleetWindow::endRound() {
     VesselTable->setFocus();
     record_.reset();
     updateButtons();
+    announcement_->say(takeAnsweredOutcome() + RoundPrompt->text() + QLatin1Char(' ') +
+                       RoundSummary->text());
 }
 
 void FleetWindow::showRoundStates() {

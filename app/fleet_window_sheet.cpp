@@ -3,6 +3,8 @@
 // saving the sheet and the profiles as `veskal-cli fleet` makes them.
 #include "fleet_window.h"
 
+#include "announcement.h"
+
 #include "dialogs.h"
 #include "fleet_table_model.h"
 #include "profile_fields.h"
@@ -69,6 +71,7 @@ void FleetWindow::showStatus(const QString& text) {
     lines << Vessels->fleetProblems();
     FleetStatus->setText(lines.join(QLatin1Char('\n')));
     statusShowsCell_ = false;
+    announcement_->say(text);
 }
 
 bool FleetWindow::settleEdits() {

@@ -365,6 +365,7 @@ void TForm1::fillRows() {
         SetPower(k, ReadPower(first + k));
     }
     nameRows();
+    describeChannels();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -413,12 +414,14 @@ QString TForm1::ReadPrivateFreq(int entry) const {
 }
 void TForm1::SavePrivateFreq(int entry, const QString& text) {
     savePrivateFreq(ConfigImage, entry, text.toStdString());
+    describeChannel(entry);
 }
 std::uint8_t TForm1::ReadPower(int entry) const {
     return readPower(ConfigImage, entry);
 }
 void TForm1::SavePower(int entry, std::uint8_t value) {
     savePower(ConfigImage, entry, value);
+    describeChannel(entry);
 }
 
 void TForm1::ReadBandSelect() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class Announcement;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -122,6 +123,9 @@ private:
     // Screen-reader names: fixed ones once, the editor rows' on every fill.
     void nameControls();
     void nameRows();
+    // What a screen reader reads in the grid's cells: every channel, or one.
+    void describeChannels();
+    void describeChannel(int entry);
 
     void BandSelectClick();
     void PrivateChannelClick();
@@ -158,4 +162,5 @@ private:
     bool started_ = true;
     // Made at the first Send that went through.
     SendNote* sendNote_ = nullptr;
+    Announcement* announcement_ = nullptr; // says the Send note to a screen reader
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
+#include "announcement.h"
 #include "config_image.h"
 #include "send_note.h"
 #include "serial_link.h"
@@ -109,7 +110,10 @@ void TForm1::BitBtn2Click() {
 void TForm1::showSendNote() {
     const QString note = QStringLiteral("%1 bytes handed to %2")
                              .arg(QString::number(TxBuffer.size()), Com232Port->describePort());
-    if (sendNote_ == nullptr)
+    if (sendNote_ == nullptr) {
         sendNote_ = new SendNote(BitBtn2);
+        announcement_ = new Announcement(this);
+    }
     sendNote_->showFor(note, SendNoteMs);
+    announcement_->say(note);
 }

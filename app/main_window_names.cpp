@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidgetItem>
 
 void TForm1::nameControls() {
     // The identity fields take their labels' texts, which have no mnemonic,
@@ -42,5 +44,34 @@ void TForm1::nameRows() {
         Power[row]->setAccessibleName(channel + QStringLiteral("power"));
         Low[row]->setAccessibleName(channel + PowerNames[0]);
         High[row]->setAccessibleName(channel + PowerNames[1]);
+    }
+}
+
+void TForm1::describeChannels() {
+    for (int entry = 0; entry < ChannelGrid::Channels; ++entry)
+        describeChannel(entry);
+}
+
+void TForm1::describeChannel(int entry) {
+    // The grid's cells hold no text of their own: the numbers are drawn in
+    // the first column and the editor rows lie over the other two. What a
+    // screen reader reads in a cell is its channel's number, frequency and
+    // power, from the settings, also for the channels scrolled out of view.
+    const QString channel = QStringLiteral("Channel %1").arg(entry + 1);
+    const QString frequency = ReadPrivateFreq(entry);
+    const bool blank = !frequency.contains(QRegularExpression(QStringLiteral("[0-9]")));
+    const QString power = PowerNames[ReadPower(entry) != 0 ? 0 : 1];
+    const QString texts[] = {
+        channel,
+        channel + QStringLiteral(" frequency ") + (blank ? QStringLiteral("blank") : frequency),
+        channel + QStringLiteral(" power ") + power,
+    };
+    for (int column = 0; column < 3; ++column) {
+        QTableWidgetItem* cell = PrivateFreq->item(entry, column);
+        if (cell == nullptr) {
+            cell = new QTableWidgetItem;
+            PrivateFreq->setItem(entry, column, cell);
+        }
+        cell->setData(Qt::AccessibleTextRole, texts[column]);
     }
 }

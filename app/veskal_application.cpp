@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "veskal_application.h"
 
+#include "accessible_roles.h"
 #include "bundled_fonts.h"
 #include "window_style.h"
 
@@ -11,6 +12,7 @@ VeskalApplication::VeskalApplication(int& argc, char** argv) : QApplication(argc
     ProgramTitle = programTitleFor(applicationFilePath());
     registerBundledFonts();
     useWindowStyle(*this);
+    installAccessibleRoles();
 }
 
 bool VeskalApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,7 @@
 // Save writes is compared with what veskal-cli fleet writes for the same
 // folder; the round sends to pseudo-terminals standing in for the radios.
 
+#include "accessible_events.h"
 #include "fleet_table_model.h"
 #include "fleet_window.h"
 #include "headless_process.h"
@@ -137,20 +138,34 @@ private slots:
         QFile::remove(settingsFolder.filePath(QStringLiteral("Veskal/Veskal Fleet.ini")));
     }
 
-    // Every control named as tests and screen readers find it, each one
-    // reached with Tab.
+    // Every control named as tests find it, and as a screen reader says it,
+    // in the words on screen; each one reached with Tab.
     void everyControlIsNamedAndReachable() {
         makeFleet(fleetPath(), ThreeVessels);
         const auto window = openWindow(fleetPath());
-        const QStringList names{"VesselTable", "OpenFleet",  "SaveFleet",  "ImportSheet",
-                                "EditBase",    "PortChoice", "StartRound", "SendRadio",
-                                "SkipRadio",   "StopRound",  "RetryRadio", "RecordView",
-                                "RoundPrompt"};
-        for (const QString& name : names) {
-            auto* control = window->findChild<QWidget*>(name);
-            QVERIFY2(control, qPrintable(name));
-            QCOMPARE(accessibleName(control), name);
+        const QList<std::pair<const char*, const char*>> names{{"VesselTable", "Vessels"},
+                                                               {"OpenFleet", "Open folder"},
+                                                               {"SaveFleet", "Save"},
+                                                               {"ImportSheet", "Import sheet"},
+                                                               {"EditBase", "Edit base"},
+                                                               {"AddVessel", "Add vessel"},
+                                                               {"DeleteVessel", "Delete vessel"},
+                                                               {"AddColumn", "Add column"},
+                                                               {"PortChoice", "Port"},
+                                                               {"StartRound", "Start round"},
+                                                               {"SendRadio", "Send"},
+                                                               {"SkipRadio", "Skip"},
+                                                               {"StopRound", "Stop"},
+                                                               {"RetryRadio", "Retry"},
+                                                               {"RecordView", "Record"}};
+        for (const auto& [objectName, spoken] : names) {
+            auto* control = window->findChild<QWidget*>(QLatin1String(objectName));
+            QVERIFY2(control, objectName);
+            QCOMPARE(accessibleName(control), QLatin1String(spoken));
         }
+        auto* prompt = window->findChild<QLabel*>(QStringLiteral("RoundPrompt"));
+        QVERIFY(prompt);
+        QCOMPARE(accessibleName(prompt), prompt->text());
         QCOMPARE(window->windowTitle(), QStringLiteral("fleet \u2014 Veskal Fleet"));
         // Each button has an Alt key of its own.
         QHash<QChar, QString> altKeys;
@@ -520,6 +535,63 @@ private slots:
         QCOMPARE(none.device(), QStringLiteral("/dev/serial/by-id/usb-cable"));
     }
 
+    // A screen reader is told each step of the round once, in the words on
+    // screen, while the focus stays on the button answered: the first
+    // prompt, each radio's outcome with the next prompt, and the end. The
+    // table that follows the round leaves the focus where it is.
+    void theRoundIsSaid() {
+        PtyPeer radio;
+        SaidNotifications said;
+        const auto window = windowInARound(radio);
+        QCOMPARE(said.take(),
+                 QStringList({"Saved: 3 written, 0 unchanged.",
+                              "Connect the radio of aurora (MMSI 211234560), then press Send"}));
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::keyClick(window->SendRadio, Qt::Key_Return);
+        QCOMPARE(radio.readAll(300).size(), 98);
+        QCOMPARE(said.take(), QStringList{"aurora: sent. Connect the radio of borealis (MMSI "
+                                          "244123456), then press Send"});
+        QCOMPARE(QApplication::focusWidget(), window->SendRadio);
+        QVERIFY(!window->VesselTable->hasFocus());
+
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::keyClick(window->SkipRadio, Qt::Key_Space);
+        QCOMPARE(said.take(), QStringList{"borealis: skipped. Connect the radio of calypso (MMSI "
+                                          "211234570), then press Send"});
+
+        radio.hangUp();
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::keyClick(window->SendRadio, Qt::Key_Return);
+        const QString reason = window->round()->state(2).reason;
+        QCOMPARE(said.take(), QStringList{"calypso: failed: " + reason + ". " +
+                                          window->round()->failurePrompt(RoundFace::Window)});
+        QCOMPARE(QApplication::focusWidget(), window->RetryRadio);
+
+        QTest::keyClick(window->StopRound, Qt::Key_Space);
+        QCOMPARE(said.take(),
+                 QStringList{"The round is over. 1 of 3 radios sent, 1 skipped, 1 failed."});
+    }
+
+    // Save's outcome is said, and so is a cell's problem as Enter takes the
+    // cell: by the table's row and column, not the sheet's file and line.
+    void saveAndACellsProblemAreSaid() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        SaidNotifications said;
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QCOMPARE(said.take(), QStringList{"Saved: 3 written, 0 unchanged."});
+
+        const int mmsi = window->Vessels->columnOfKey("mmsi");
+        typeIntoCell(*window, 1, mmsi, "24412345");
+        const QStringList problem = said.take();
+        QCOMPARE(problem.size(), 1);
+        const QString heading = window->Vessels->headerData(mmsi, Qt::Horizontal).toString();
+        QVERIFY2(problem[0].startsWith(QStringLiteral("Row 2, %1: \"24412345\": ").arg(heading)),
+                 qPrintable(problem[0]));
+        QVERIFY2(!problem[0].contains("vessels.csv") && !problem[0].contains("line"),
+                 qPrintable(problem[0]));
+    }
+
     // A round of three: a key before the prompt has shown half a second
     // sends nothing, a double Enter sends one radio; Skip, a failure and
     // its Retry, each outcome in its row and in the record as send --log
@@ -529,9 +601,8 @@ private slots:
         const auto window = windowInARound(radio);
         QCOMPARE(window->RoundPrompt->text(),
                  QStringLiteral("Connect the radio of aurora (MMSI 211234560), then press Send"));
-        // A screen reader hears the prompt itself, beside the prompt's name.
-        QAccessibleInterface* prompt = QAccessible::queryAccessibleInterface(window->RoundPrompt);
-        QCOMPARE(prompt->text(QAccessible::Description), window->RoundPrompt->text());
+        // A screen reader reads the prompt as its name.
+        QCOMPARE(accessibleName(window->RoundPrompt), window->RoundPrompt->text());
         QCOMPARE(QApplication::focusWidget(), window->SendRadio);
         // The sheet stays as the round read it.
         QVERIFY(!window->SaveFleet->isEnabled() && !window->AddVessel->isEnabled());

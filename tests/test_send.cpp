@@ -2,6 +2,7 @@
 // The port choice and Send through the real window, with pseudo-terminals
 // standing in for COM1 and COM2 and the test reading the radio's end.
 
+#include "accessible_events.h"
 #include "command_line.h"
 #include "config_image.h"
 #include "dialogs.h"
@@ -327,6 +328,21 @@ private slots:
         // Goes by itself after a few seconds.
         QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 10000));
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+    }
+
+    // A screen reader says the note once, as it appears, with the focus
+    // left on Send; a second Send says it again.
+    void theNoteIsSaidOnce() {
+        SaidNotifications said;
+        form->BitBtn2->setFocus();
+        QTest::keyClick(form->BitBtn2, Qt::Key_Space);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        const QString note = QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath());
+        QCOMPARE(said.take(), QStringList{note});
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+        QTest::keyClick(form->BitBtn2, Qt::Key_Space);
+        QCOMPARE(com1->read(98), frameOf(ConfigImage));
+        QCOMPARE(said.take(), QStringList{note});
     }
 
     // Sent by the keyboard and on COM2, the note names COM2's device.
