@@ -35,27 +35,30 @@ std::size_t sheetRowOf(int row) {
 }
 } // namespace
 
-FleetTableModel::FleetTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+FleetTableModel::FleetTableModel(QObject* parent)
+    : QAbstractTableModel(parent), sheet_(std::make_unique<Sheet>()) {}
 
 void FleetTableModel::setFleet(const SettingsDocument& base, Sheet sheet, const QString& folder,
                                const FleetSources& sources) {
     // Planned before anything changes: a sheet that cannot be used leaves
     // the table as it was.
-    FleetPlan plan = planFleet(base, sheet, folder, sources);
+    auto kept = std::make_unique<Sheet>(std::move(sheet));
+    auto planner = std::make_unique<FleetPlanner>(base, *kept, folder, sources);
     beginResetModel();
-    base_ = base;
-    sheet_ = std::move(sheet);
-    folder_ = folder;
-    sources_ = sources;
-    plan_ = std::move(plan);
+    planner_ = std::move(planner);
+    sheet_ = std::move(kept);
+    plan_.reset();
     modified_ = false;
     makeColumns();
     endResetModel();
 }
 
 void FleetTableModel::setBase(const SettingsDocument& base) {
-    base_ = base;
-    replan();
+    if (!planner_)
+        return;
+    plan_.reset();
+    planner_->setBase(base);
+    showChanges();
 }
 
 void FleetTableModel::setLastSends(QHash<QString, QString> lastSends) {
@@ -65,10 +68,20 @@ void FleetTableModel::setLastSends(QHash<QString, QString> lastSends) {
 }
 
 void FleetTableModel::replan() {
-    plan_ = planFleet(base_, sheet_, folder_, sources_);
-    vesselOfRow_.assign(static_cast<std::size_t>(rowCount()), -1);
-    for (std::size_t v = 0; v < plan_.vessels.size(); ++v)
-        vesselOfRow_[static_cast<std::size_t>(plan_.vessels[v].row - 1)] = static_cast<int>(v);
+    if (!planner_)
+        return;
+    plan_.reset();
+    planner_->readFolderAgain();
+    showChanges();
+}
+
+const FleetPlan& FleetTableModel::plan() const {
+    if (!plan_)
+        plan_ = planner_ ? planner_->plan() : FleetPlan();
+    return *plan_;
+}
+
+void FleetTableModel::showChanges() {
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit headerDataChanged(Qt::Vertical, 0, std::max(0, rowCount() - 1));
@@ -76,7 +89,7 @@ void FleetTableModel::replan() {
 
 void FleetTableModel::makeColumns() {
     columns_.clear();
-    const std::vector<SheetColumn>& header = plan_.header.columns;
+    const std::vector<SheetColumn>& header = planner_->header().columns;
     std::vector<bool> taken(header.size(), false);
     const auto sheetColumnOf = [&](const QString& key) {
         for (std::size_t c = 0; c < header.size(); ++c)
@@ -98,27 +111,27 @@ void FleetTableModel::makeColumns() {
     columns_.push_back({ColumnKind::Profile, {}, -1});
     columns_.push_back({ColumnKind::LastSend, {}, -1});
     columns_.push_back({ColumnKind::Problems, {}, -1});
-    vesselOfRow_.assign(static_cast<std::size_t>(rowCount()), -1);
-    for (std::size_t v = 0; v < plan_.vessels.size(); ++v)
-        vesselOfRow_[static_cast<std::size_t>(plan_.vessels[v].row - 1)] = static_cast<int>(v);
 }
 
 const FleetVessel* FleetTableModel::vesselOf(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= vesselOfRow_.size())
+    if (!planner_ || row < 0 || row >= rowCount())
         return nullptr;
-    const int v = vesselOfRow_[static_cast<std::size_t>(row)];
-    return v < 0 ? nullptr : &plan_.vessels[static_cast<std::size_t>(v)];
+    return planner_->vessel(static_cast<int>(sheetRowOf(row)));
 }
 
 QStringList FleetTableModel::rowProblems(int row) const {
     QStringList messages;
-    for (const FleetProblem& problem : plan_.problems)
-        if (problem.row == static_cast<int>(sheetRowOf(row)))
-            messages << problem.message;
+    if (!planner_ || row < 0 || row >= rowCount())
+        return messages;
+    for (const FleetProblem& problem : planner_->problems(static_cast<int>(sheetRowOf(row))))
+        messages << problem.message;
+    if (const QString unread = planner_->readProblem(static_cast<int>(sheetRowOf(row)));
+        !unread.isEmpty())
+        messages << unread;
     if (const FleetVessel* vessel = vesselOf(row);
         vessel && vessel->state == VesselState::ChangedByHand)
         messages << QStringLiteral("%1, line %2: %3")
-                        .arg(sheet_.name)
+                        .arg(sheet_->name)
                         .arg(vessel->line)
                         .arg(handChangeText(*vessel));
     return messages;
@@ -126,8 +139,8 @@ QStringList FleetTableModel::rowProblems(int row) const {
 
 QStringList FleetTableModel::fleetProblems() const {
     QStringList messages;
-    for (const FleetProblem& problem : plan_.problems)
-        if (problem.row < 0)
+    if (planner_)
+        for (const FleetProblem& problem : planner_->baseProblems())
             messages << problem.message;
     return messages;
 }
@@ -139,10 +152,10 @@ std::optional<QString> FleetTableModel::cellProblem(const QModelIndex& index) co
     if (column.sheetColumn < 0)
         return std::nullopt;
     const QString& heading =
-        plan_.header.columns[static_cast<std::size_t>(column.sheetColumn)].heading;
-    for (const FleetProblem& problem : plan_.problems)
-        if (problem.row == static_cast<int>(sheetRowOf(index.row())) && problem.column == heading &&
-            problem.refuses())
+        planner_->header().columns[static_cast<std::size_t>(column.sheetColumn)].heading;
+    for (const FleetProblem& problem :
+         planner_->problems(static_cast<int>(sheetRowOf(index.row()))))
+        if (problem.column == heading && problem.refuses())
             return problem.message;
     return std::nullopt;
 }
@@ -150,7 +163,7 @@ std::optional<QString> FleetTableModel::cellProblem(const QModelIndex& index) co
 QString FleetTableModel::cell(int row, int sheetColumn) const {
     if (sheetColumn < 0)
         return QString();
-    return sheet_.rows[sheetRowOf(row)].cells.value(sheetColumn);
+    return sheet_->rows[sheetRowOf(row)].cells.value(sheetColumn);
 }
 
 QString FleetTableModel::shownValue(int row, const Column& column) const {
@@ -185,6 +198,8 @@ QString FleetTableModel::profileState(int row) const {
     const FleetVessel* vessel = vesselOf(row);
     if (!vessel)
         return QString();
+    if (!planner_->readProblem(static_cast<int>(sheetRowOf(row))).isEmpty())
+        return QStringLiteral("unreadable");
     switch (vessel->state) {
     case VesselState::New:
         return QStringLiteral("new");
@@ -198,9 +213,9 @@ QString FleetTableModel::profileState(int row) const {
 }
 
 int FleetTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || sheet_.rows.empty())
+    if (parent.isValid() || sheet_->rows.empty())
         return 0;
-    return static_cast<int>(sheet_.rows.size()) - 1;
+    return static_cast<int>(sheet_->rows.size()) - 1;
 }
 
 int FleetTableModel::columnCount(const QModelIndex& parent) const {
@@ -265,7 +280,7 @@ QVariant FleetTableModel::headerData(int section, Qt::Orientation orientation, i
         return QLatin1String(Leading[static_cast<int>(column.kind)].heading);
     case ColumnKind::Cell: {
         const SheetColumn& sheetColumn =
-            plan_.header.columns[static_cast<std::size_t>(column.sheetColumn)];
+            planner_->header().columns[static_cast<std::size_t>(column.sheetColumn)];
         return sheetColumn.role == SheetColumn::Role::Ignored
                    ? QStringLiteral("%1 (no key)").arg(sheetColumn.heading)
                    : sheetColumn.heading;
@@ -305,33 +320,37 @@ bool FleetTableModel::setData(const QModelIndex& index, const QVariant& value, i
         // A value for a key the sheet has no column for gives it one.
         columns_[c].sheetColumn = addSheetColumn(columns_[c].key);
     }
-    QStringList& cells = sheet_.rows[sheetRowOf(index.row())].cells;
+    QStringList& cells = sheet_->rows[sheetRowOf(index.row())].cells;
     while (cells.size() <= columns_[c].sheetColumn)
         cells << QString();
     cells[columns_[c].sheetColumn] = text;
     modified_ = true;
-    replan();
+    plan_.reset();
+    planner_->rowChanged(static_cast<int>(sheetRowOf(index.row())));
+    showChanges();
     emit cellEdited(index);
     return true;
 }
 
 int FleetTableModel::addSheetColumn(const QString& key) {
-    for (SheetRow& row : sheet_.rows)
-        while (row.cells.size() < static_cast<qsizetype>(plan_.header.columns.size()))
+    const auto columns = static_cast<qsizetype>(planner_->header().columns.size());
+    for (SheetRow& row : sheet_->rows)
+        while (row.cells.size() < columns)
             row.cells << QString();
     // An empty heading after the last column is no column: the new one
     // takes its place.
-    qsizetype at = static_cast<qsizetype>(plan_.header.columns.size());
-    while (at > 0 && sheet_.rows.front().cells.value(at - 1).isEmpty())
+    qsizetype at = columns;
+    while (at > 0 && sheet_->rows.front().cells.value(at - 1).isEmpty())
         --at;
-    for (SheetRow& row : sheet_.rows) {
+    for (SheetRow& row : sheet_->rows) {
         row.cells = row.cells.mid(0, at);
         while (row.cells.size() < at)
             row.cells << QString();
         row.cells << QString();
     }
-    sheet_.rows.front().cells.last() = key;
-    plan_.header = readSheetHeader(sheet_);
+    sheet_->rows.front().cells.last() = key;
+    plan_.reset();
+    planner_->headerChanged();
     return static_cast<int>(at);
 }
 
@@ -351,7 +370,6 @@ std::optional<QString> FleetTableModel::addColumn(const QString& given) {
         return std::nullopt;
     beginResetModel();
     addSheetColumn(key);
-    plan_ = planFleet(base_, sheet_, folder_, sources_);
     makeColumns();
     modified_ = true;
     endResetModel();
@@ -369,15 +387,16 @@ int FleetTableModel::columnOfKey(const QString& key) const {
 int FleetTableModel::addVessel() {
     const int row = rowCount();
     SheetRow added;
-    added.line = sheet_.rows.empty() ? 2 : sheet_.rows.back().line + 1;
-    for (qsizetype c = 0; c < static_cast<qsizetype>(plan_.header.columns.size()); ++c)
+    added.line = sheet_->rows.empty() ? 2 : sheet_->rows.back().line + 1;
+    for (qsizetype c = 0; c < static_cast<qsizetype>(planner_->header().columns.size()); ++c)
         added.cells << QString();
     beginInsertRows({}, row, row);
-    sheet_.rows.push_back(added);
-    vesselOfRow_.push_back(-1);
+    sheet_->rows.push_back(added);
+    plan_.reset();
+    planner_->rowInserted(static_cast<int>(sheetRowOf(row)));
     endInsertRows();
     modified_ = true;
-    replan();
+    showChanges();
     return row;
 }
 
@@ -385,9 +404,10 @@ void FleetTableModel::removeVessel(int row) {
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
-    sheet_.rows.erase(sheet_.rows.begin() + static_cast<std::ptrdiff_t>(sheetRowOf(row)));
-    vesselOfRow_.erase(vesselOfRow_.begin() + row);
+    sheet_->rows.erase(sheet_->rows.begin() + static_cast<std::ptrdiff_t>(sheetRowOf(row)));
+    plan_.reset();
+    planner_->rowRemoved(static_cast<int>(sheetRowOf(row)));
     endRemoveRows();
     modified_ = true;
-    replan();
+    showChanges();
 }

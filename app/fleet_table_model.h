@@ -2,20 +2,24 @@
 #pragma once
 
 #include "fleet_making.h"
+#include "fleet_planner.h"
 #include "fleet_sheet.h"
 #include "settings_file.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 // The vessels of a fleet's sheet as a table, one row a row of the sheet
 // after its header, over the fleet library: the sheet is kept as it was read
 // (its form, its columns, its blank rows), every edit goes into its cells,
-// and after each edit the library plans the fleet again, so that each cell's
-// check, each row's problems and each profile's state are the library's.
+// and after each edit the library's planner plans again the rows the edit
+// touched, so that each cell's check, each row's problems and each
+// profile's state are the library's. A row's profile is made and compared
+// with the folder when the view first shows the row.
 //
 // Its columns: the name; the MMSI with its kind and flag; the ATIS identity,
 // the band and the mode; the row's other cells (the vessel's own values, and
@@ -56,12 +60,15 @@ public:
     // The last line of the record for each file ("vessels/aurora.json"):
     // the time and the outcome, shown in the last-send column.
     void setLastSends(QHash<QString, QString> lastSends);
-    // Plans again, as after an edit: after the profiles were written, or
-    // changed outside.
+    // Looks at the folder again: after the profiles were written, or
+    // changed outside. Throws FileError when the record cannot be read.
     void replan();
 
-    const Sheet& sheet() const { return sheet_; }
-    const FleetPlan& plan() const { return plan_; }
+    const Sheet& sheet() const { return *sheet_; }
+    // The whole plan, as planFleet makes it of the sheet as edited, kept
+    // until the next edit or replan. Throws FileError when a profile cannot
+    // be read.
+    const FleetPlan& plan() const;
     const std::vector<Column>& columns() const { return columns_; }
     // Edited since the fleet was set or saved.
     bool isModified() const { return modified_; }
@@ -108,14 +115,13 @@ private:
     QString profileState(int row) const;
     // Gives the sheet a column for key, each row a cell in it; its index.
     int addSheetColumn(const QString& key);
+    // After a change: every row shown again.
+    void showChanges();
 
-    SettingsDocument base_;
-    Sheet sheet_;
-    QString folder_;
-    FleetSources sources_;
-    FleetPlan plan_;
+    std::unique_ptr<Sheet> sheet_;
+    std::unique_ptr<FleetPlanner> planner_; // over *sheet_; null until a fleet is set
+    mutable std::optional<FleetPlan> plan_; // plan(), until the next change
     std::vector<Column> columns_;
-    std::vector<int> vesselOfRow_; // index into plan_.vessels, -1 for none
     QHash<QString, QString> lastSends_;
     bool modified_ = false;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fleet_making.h"
 
+#include "fleet_planning.h"
+
 #include "mmsi_identity.h"
 #include "profile.h"
 #include "profile_fields.h"
@@ -37,19 +39,25 @@ QString cellMessage(const QString& sheet, int line, const QString& column, const
            QStringLiteral(": ") + problem;
 }
 
-// Whether two paths name one file (the file at b exists).
-bool sameFile(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty())
+// Whether the file at path is the source (its info made once for a plan).
+bool sameFile(const QString& path, const QString& sourcePath, const QFileInfo& source) {
+    if (path.isEmpty() || sourcePath.isEmpty())
         return false;
-    // The canonical paths, compared in the case the system's names keep.
-    const QFileInfo first(a), second(b);
-    return first.exists() && second.exists() && first == second;
+    // The canonical paths, compared in the case the system's names keep;
+    // files of two sizes are two files, told apart without resolving either.
+    const QFileInfo first(path);
+    return first.exists() && source.exists() && first.size() == source.size() && first == source;
 }
+
+} // namespace
+
+FleetSourceFiles::FleetSourceFiles(const FleetSources& sources)
+    : paths(sources), base(sources.basePath), sheet(sources.sheetPath) {}
 
 // The base's identities: the base is every vessel's, so an identity in it
 // would be every vessel's whose cell is empty.
-void checkBase(const SettingsDocument& base, const FleetSources& sources,
-               std::vector<FleetProblem>& problems) {
+void checkFleetBase(const SettingsDocument& base, const FleetSources& sources,
+                    std::vector<FleetProblem>& problems) {
     const QString name = sources.basePath.isEmpty() ? QStringLiteral("the base") : sources.basePath;
     for (const QString& key : {MmsiKey, AtisKey}) {
         const QString value = fieldValueText(base.image, key);
@@ -66,12 +74,11 @@ void checkBase(const SettingsDocument& base, const FleetSources& sources,
     }
 }
 
-// The vessel of one row, or nothing when the row has problems (added to
-// problems).
-std::optional<FleetVessel> vesselOf(const SettingsDocument& base, const Sheet& sheet,
-                                    const SheetHeader& header, int r, const QDir& folder,
-                                    const FleetSources& sources, QHash<QString, int>& lineOfName,
-                                    std::vector<FleetProblem>& problems) {
+std::optional<FleetVessel> planFleetRow(const SettingsDocument& base, const Sheet& sheet,
+                                        const SheetHeader& header, int r, const QDir& folder,
+                                        const FleetSourceFiles& sources,
+                                        QHash<QString, int>& lineOfName,
+                                        std::vector<FleetProblem>& problems) {
     const SheetRow& row = sheet.rows[static_cast<std::size_t>(r)];
     const std::size_t before = problems.size();
     const auto rowProblem = [&](FleetProblem::Kind kind, const QString& column,
@@ -106,17 +113,17 @@ std::optional<FleetVessel> vesselOf(const SettingsDocument& base, const Sheet& s
                        .arg(lineOfName.value(folded)));
     } else {
         lineOfName.insert(folded, row.line);
-        if (sameFile(path, sources.basePath))
+        if (sameFile(path, sources.paths.basePath, sources.base))
             rowProblem(FleetProblem::Kind::BadRow, nameHeading, vesselName,
                        QStringLiteral("its profile would be %1, the base every vessel is made "
                                       "from: rename the vessel, or keep the base in another "
                                       "folder")
-                           .arg(sources.basePath));
-        else if (sameFile(path, sources.sheetPath))
+                           .arg(sources.paths.basePath));
+        else if (sameFile(path, sources.paths.sheetPath, sources.sheet))
             rowProblem(FleetProblem::Kind::BadRow, nameHeading, vesselName,
                        QStringLiteral("its profile would be %1, the sheet itself: rename the "
                                       "vessel, or keep the sheet in another folder")
-                           .arg(sources.sheetPath));
+                           .arg(sources.paths.sheetPath));
     }
 
     SettingsDocument vessel = base;
@@ -143,36 +150,110 @@ std::optional<FleetVessel> vesselOf(const SettingsDocument& base, const Sheet& s
     made.row = r;
     made.line = row.line;
     made.document = vessel;
-    made.bytes = writeProfile(vessel.image, vessel.label);
     return made;
 }
 
+FleetProblem sharedIdentityProblem(const Sheet& sheet, const SheetHeader& header,
+                                   const QString& key, const FleetVessel& vessel,
+                                   const FleetVessel& first) {
+    const QString heading = headingOf(header, key);
+    const QString value = fieldValueText(vessel.document.image, key);
+    return {FleetProblem::Kind::SharedIdentity,
+            vessel.row,
+            vessel.line,
+            heading,
+            value,
+            cellMessage(sheet.name, vessel.line, heading, value,
+                        QStringLiteral("line %1 (%2) has this %3 too: two radios that "
+                                       "answer to one identity make a distress call "
+                                       "point at the wrong boat; give each vessel its "
+                                       "own")
+                            .arg(first.line)
+                            .arg(shownText(first.name), key == MmsiKey
+                                                            ? QStringLiteral("MMSI")
+                                                            : QStringLiteral("ATIS identity")))};
+}
+
+std::optional<FleetProblem> mmsiKindProblem(const Sheet& sheet, const SheetHeader& header,
+                                            const FleetVessel& vessel) {
+    const QString heading = headingOf(header, MmsiKey);
+    const QString value = fieldValueText(vessel.document.image, MmsiKey);
+    if (value.isEmpty())
+        return FleetProblem{FleetProblem::Kind::NoMmsi,
+                            vessel.row,
+                            vessel.line,
+                            heading,
+                            {},
+                            cellMessage(sheet.name, vessel.line, heading, {},
+                                        QStringLiteral("%1 has no MMSI: a round of several "
+                                                       "radios refuses a profile without one")
+                                            .arg(shownText(vessel.name)))};
+    const std::optional<QString> warning = mmsiWarning(value);
+    if (!warning)
+        return std::nullopt;
+    const std::optional<MmsiIdentity> identity = mmsiIdentity(value);
+    return FleetProblem{identity && identity->kind == MmsiKind::ShipStation
+                            ? FleetProblem::Kind::MidNotAllocated
+                            : FleetProblem::Kind::NotShipStation,
+                        vessel.row,
+                        vessel.line,
+                        heading,
+                        value,
+                        cellMessage(sheet.name, vessel.line, heading, {}, *warning)};
+}
+
+std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
+                                              const std::optional<QByteArray>& currentHash,
+                                              const std::optional<FleetRecord>& record,
+                                              const QHash<QString, QByteArray>& recorded,
+                                              const Sheet& sheet) {
+    if (!vessel.current) {
+        vessel.state = VesselState::New;
+        return std::nullopt;
+    }
+    // A profile as the sheet makes it shares the made bytes' memory.
+    if (*vessel.current == vessel.bytes)
+        vessel.current = vessel.bytes;
+    if (!record)
+        vessel.state = VesselState::Unrecorded;
+    else if (recorded.value(vessel.fileName) == currentHash)
+        vessel.state = VesselState::AsWritten;
+    else
+        vessel.state = VesselState::ChangedByHand;
+    if (vessel.state == VesselState::ChangedByHand && vessel.changes())
+        return FleetProblem{FleetProblem::Kind::ChangedByHand,
+                            vessel.row,
+                            vessel.line,
+                            {},
+                            {},
+                            sheetPlace(sheet.name, vessel.line) + QStringLiteral(": ") +
+                                handChangeText(vessel)};
+    return std::nullopt;
+}
+
+QHash<QString, QByteArray> fleetRecordLookup(const std::optional<FleetRecord>& record) {
+    QHash<QString, QByteArray> recorded;
+    if (record)
+        for (const FleetRecordEntry& entry : *record)
+            recorded.insert(entry.fileName, entry.sha256);
+    return recorded;
+}
+
+namespace {
 // Two vessels that would answer to one identity.
 void checkSharedIdentities(const Sheet& sheet, const SheetHeader& header,
                            const std::vector<FleetVessel>& vessels,
                            std::vector<FleetProblem>& problems) {
     for (const QString& key : {MmsiKey, AtisKey}) {
         QHash<QString, const FleetVessel*> first;
-        const QString heading = headingOf(header, key);
         for (const FleetVessel& vessel : vessels) {
             const QString value = fieldValueText(vessel.document.image, key);
             if (value.isEmpty())
                 continue;
-            if (const FleetVessel* other = first.value(value)) {
-                problems.push_back(
-                    {FleetProblem::Kind::SharedIdentity, vessel.row, vessel.line, heading, value,
-                     cellMessage(sheet.name, vessel.line, heading, value,
-                                 QStringLiteral("line %1 (%2) has this %3 too: two radios that "
-                                                "answer to one identity make a distress call "
-                                                "point at the wrong boat; give each vessel its "
-                                                "own")
-                                     .arg(other->line)
-                                     .arg(shownText(other->name),
-                                          key == MmsiKey ? QStringLiteral("MMSI")
-                                                         : QStringLiteral("ATIS identity")))});
-            } else {
+            if (const FleetVessel* other = first.value(value))
+                problems.push_back(sharedIdentityProblem(sheet, header, key, vessel, *other));
+            else
                 first.insert(value, &vessel);
-            }
         }
     }
 }
@@ -181,32 +262,9 @@ void checkSharedIdentities(const Sheet& sheet, const SheetHeader& header,
 // warnings.
 void checkMmsiKinds(const Sheet& sheet, const SheetHeader& header,
                     const std::vector<FleetVessel>& vessels, std::vector<FleetProblem>& problems) {
-    const QString heading = headingOf(header, MmsiKey);
-    for (const FleetVessel& vessel : vessels) {
-        const QString value = fieldValueText(vessel.document.image, MmsiKey);
-        if (value.isEmpty()) {
-            problems.push_back(
-                {FleetProblem::Kind::NoMmsi,
-                 vessel.row,
-                 vessel.line,
-                 heading,
-                 {},
-                 cellMessage(sheet.name, vessel.line, heading, {},
-                             QStringLiteral("%1 has no MMSI: a round of several radios refuses "
-                                            "a profile without one")
-                                 .arg(shownText(vessel.name)))});
-            continue;
-        }
-        const std::optional<QString> warning = mmsiWarning(value);
-        if (!warning)
-            continue;
-        const std::optional<MmsiIdentity> identity = mmsiIdentity(value);
-        problems.push_back({identity && identity->kind == MmsiKind::ShipStation
-                                ? FleetProblem::Kind::MidNotAllocated
-                                : FleetProblem::Kind::NotShipStation,
-                            vessel.row, vessel.line, heading, value,
-                            cellMessage(sheet.name, vessel.line, heading, {}, *warning)});
-    }
+    for (const FleetVessel& vessel : vessels)
+        if (std::optional<FleetProblem> problem = mmsiKindProblem(sheet, header, vessel))
+            problems.push_back(std::move(*problem));
 }
 
 // The folder's side: each vessel's profile there now, and what the record
@@ -214,33 +272,16 @@ void checkMmsiKinds(const Sheet& sheet, const SheetHeader& header,
 void compareWithFolder(FleetPlan& plan, const Sheet& sheet) {
     if (QFileInfo(plan.folder).isDir())
         plan.record = readFleetRecord(plan.folder);
-    QHash<QString, QByteArray> recorded;
-    if (plan.record)
-        for (const FleetRecordEntry& entry : *plan.record)
-            recorded.insert(entry.fileName, entry.sha256);
+    const QHash<QString, QByteArray> recorded = fleetRecordLookup(plan.record);
     for (FleetVessel& vessel : plan.vessels) {
-        if (!QFileInfo(vessel.path).isFile()) {
-            vessel.state = VesselState::New;
-            continue;
+        std::optional<QByteArray> currentHash;
+        if (QFileInfo(vessel.path).isFile()) {
+            vessel.current = readNamedFile(vessel.path);
+            currentHash = fleetRecordHash(*vessel.current);
         }
-        vessel.current = readNamedFile(vessel.path);
-        // A profile as the sheet makes it shares the made bytes' memory.
-        if (*vessel.current == vessel.bytes)
-            vessel.current = vessel.bytes;
-        if (!plan.record)
-            vessel.state = VesselState::Unrecorded;
-        else if (recorded.value(vessel.fileName) == fleetRecordHash(*vessel.current))
-            vessel.state = VesselState::AsWritten;
-        else
-            vessel.state = VesselState::ChangedByHand;
-        if (vessel.state == VesselState::ChangedByHand && vessel.changes())
-            plan.problems.push_back({FleetProblem::Kind::ChangedByHand,
-                                     vessel.row,
-                                     vessel.line,
-                                     {},
-                                     {},
-                                     sheetPlace(sheet.name, vessel.line) + QStringLiteral(": ") +
-                                         handChangeText(vessel)});
+        if (std::optional<FleetProblem> problem =
+                settleFleetVessel(vessel, currentHash, plan.record, recorded, sheet))
+            plan.problems.push_back(std::move(*problem));
     }
     QSet<QString> made;
     for (const FleetVessel& vessel : plan.vessels)
@@ -273,16 +314,19 @@ FleetPlan planFleet(const SettingsDocument& base, const Sheet& sheet, const QStr
     FleetPlan plan;
     plan.folder = folder;
     plan.header = readSheetHeader(sheet);
-    checkBase(base, sources, plan.problems);
+    checkFleetBase(base, sources, plan.problems);
     const QDir dir(folder);
+    const FleetSourceFiles sourceFiles(sources);
     QHash<QString, int> lineOfName;
     for (std::size_t r = 1; r < sheet.rows.size(); ++r) {
         if (isBlankRow(sheet.rows[r]))
             continue;
         if (std::optional<FleetVessel> vessel =
-                vesselOf(base, sheet, plan.header, static_cast<int>(r), dir, sources, lineOfName,
-                         plan.problems))
+                planFleetRow(base, sheet, plan.header, static_cast<int>(r), dir, sourceFiles,
+                             lineOfName, plan.problems)) {
+            vessel->bytes = writeProfile(vessel->document.image, vessel->document.label);
             plan.vessels.push_back(std::move(*vessel));
+        }
     }
     checkSharedIdentities(sheet, plan.header, plan.vessels, plan.problems);
     checkMmsiKinds(sheet, plan.header, plan.vessels, plan.problems);

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fleet_planner.h"
+
+#include "profile.h"
+#include "profile_fields.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+const QString IdentityKeys[2] = {QStringLiteral("mmsi"), QStringLiteral("atis-mmsi")};
+
+// Whether two documents make the same profile.
+bool sameProfile(const SettingsDocument& a, const SettingsDocument& b) {
+    return a.image == b.image && a.label.name == b.label.name && a.label.notes == b.label.notes;
+}
+} // namespace
+
+FleetPlanner::FleetPlanner(const SettingsDocument& base, const Sheet& sheet, const QString& folder,
+                           const FleetSources& sources)
+    : base_(base), sheet_(sheet), folder_(folder), sources_(sources), sourceFiles_(sources),
+      header_(readSheetHeader(sheet)) {
+    readFolderAgain();
+    planAll();
+}
+
+void FleetPlanner::setBase(const SettingsDocument& base) {
+    base_ = base;
+    readFolderAgain();
+}
+
+void FleetPlanner::headerChanged() {
+    header_ = readSheetHeader(sheet_);
+    planAll();
+}
+
+void FleetPlanner::planAll() {
+    baseProblems_.clear();
+    checkFleetBase(base_, sources_, baseProblems_);
+    rows_.resize(sheet_.rows.size());
+    names_.clear();
+    for (auto& index : identities_)
+        index.clear();
+    // In the sheet's order, as planFleet: each row sees the names before it.
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+        rows_[r].claim.clear();
+        planRow(static_cast<int>(r), false);
+    }
+}
+
+int FleetPlanner::ownerLineFor(int r, const QString& name) const {
+    if (name.isEmpty())
+        return 0;
+    const auto claimants = names_.constFind(name);
+    if (claimants == names_.constEnd() || claimants->empty() || *claimants->begin() >= r)
+        return 0;
+    return sheet_.rows[static_cast<std::size_t>(*claimants->begin())].line;
+}
+
+void FleetPlanner::planRow(int r, bool claimants) {
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    dropIdentities(r);
+    const QString oldClaim = row.claim;
+    if (!oldClaim.isEmpty())
+        names_[oldClaim].erase(r);
+    std::optional<SettingsDocument> madeFrom;
+    if (row.vessel && row.made)
+        madeFrom = row.vessel->document;
+    const QByteArray madeBytes = row.vessel ? row.vessel->bytes : QByteArray();
+
+    row.problems.clear();
+    row.vessel.reset();
+    row.claim.clear();
+    row.ownerLine = 0;
+    row.handChange.reset();
+    row.readError.reset();
+    row.made = false;
+    row.settled = 0;
+    row.blank = isBlankRow(sheet_.rows[static_cast<std::size_t>(r)]);
+    if (!row.blank) {
+        const QDir dir(folder_);
+        // The row on its own first: whether it claims a name for its file.
+        QHash<QString, int> names;
+        row.vessel =
+            planFleetRow(base_, sheet_, header_, r, dir, sourceFiles_, names, row.problems);
+        if (!names.isEmpty()) {
+            row.claim = names.constBegin().key();
+            names_[row.claim].insert(r);
+            // An earlier row of the same name has it: this row is refused.
+            if (const int owner = ownerLineFor(r, row.claim)) {
+                row.ownerLine = owner;
+                names = {{row.claim, owner}};
+                row.problems.clear();
+                row.vessel =
+                    planFleetRow(base_, sheet_, header_, r, dir, sourceFiles_, names, row.problems);
+            }
+        }
+    }
+    if (row.vessel && madeFrom && sameProfile(*madeFrom, row.vessel->document)) {
+        row.vessel->bytes = madeBytes;
+        row.made = true;
+    }
+    addIdentities(r);
+    if (claimants) {
+        replanClaimants(oldClaim, r);
+        if (row.claim != oldClaim)
+            replanClaimants(row.claim, r);
+    }
+}
+
+void FleetPlanner::replanClaimants(const QString& name, int except) {
+    if (name.isEmpty())
+        return;
+    const auto found = names_.constFind(name);
+    if (found == names_.constEnd())
+        return;
+    const std::set<int> rows = *found;
+    for (const int r : rows)
+        if (r != except && rows_[static_cast<std::size_t>(r)].ownerLine != ownerLineFor(r, name))
+            planRow(r, false);
+}
+
+void FleetPlanner::dropIdentities(int r) {
+    const Row& row = rows_[static_cast<std::size_t>(r)];
+    if (!row.vessel)
+        return;
+    for (int k = 0; k < 2; ++k)
+        if (!row.identities[k].isEmpty()) {
+            auto found = identities_[k].find(row.identities[k]);
+            if (found != identities_[k].end()) {
+                found->erase(r);
+                if (found->empty())
+                    identities_[k].erase(found);
+            }
+        }
+}
+
+void FleetPlanner::addIdentities(int r) {
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    for (int k = 0; k < 2; ++k) {
+        row.identities[k] =
+            row.vessel ? fieldValueText(row.vessel->document.image, IdentityKeys[k]) : QString();
+        if (!row.identities[k].isEmpty())
+            identities_[k][row.identities[k]].insert(r);
+    }
+}
+
+void FleetPlanner::indexAll() {
+    names_.clear();
+    for (auto& index : identities_)
+        index.clear();
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+        if (!rows_[r].claim.isEmpty())
+            names_[rows_[r].claim].insert(static_cast<int>(r));
+        addIdentities(static_cast<int>(r));
+    }
+}
+
+void FleetPlanner::rowChanged(int r) {
+    planRow(r, true);
+}
+
+void FleetPlanner::rowInserted(int r) {
+    rows_.insert(rows_.begin() + r, Row{});
+    // The rows after it moved down one.
+    for (std::size_t later = static_cast<std::size_t>(r) + 1; later < rows_.size(); ++later) {
+        Row& row = rows_[later];
+        for (FleetProblem& problem : row.problems)
+            problem.row = static_cast<int>(later);
+        if (row.vessel)
+            row.vessel->row = static_cast<int>(later);
+        if (row.handChange)
+            row.handChange->row = static_cast<int>(later);
+    }
+    indexAll();
+    planRow(r, true);
+}
+
+void FleetPlanner::rowRemoved(int r) {
+    const QString claim = rows_[static_cast<std::size_t>(r)].claim;
+    rows_.erase(rows_.begin() + r);
+    for (std::size_t later = static_cast<std::size_t>(r); later < rows_.size(); ++later) {
+        Row& row = rows_[later];
+        for (FleetProblem& problem : row.problems)
+            problem.row = static_cast<int>(later);
+        if (row.vessel)
+            row.vessel->row = static_cast<int>(later);
+        if (row.handChange)
+            row.handChange->row = static_cast<int>(later);
+    }
+    indexAll();
+    replanClaimants(claim, -1);
+}
+
+void FleetPlanner::readFolderAgain() {
+    record_.reset();
+    if (QFileInfo(folder_).isDir())
+        record_ = readFleetRecord(folder_);
+    recorded_ = fleetRecordLookup(record_);
+    ++reading_;
+    // Whether a profile is the base or the sheet is a question of the
+    // folder too.
+    sourceFiles_ = FleetSourceFiles(sources_);
+    if (!rows_.empty())
+        planAll();
+}
+
+void FleetPlanner::complete(int r) {
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    if (!row.vessel)
+        return;
+    FleetVessel& vessel = *row.vessel;
+    if (!row.made) {
+        vessel.bytes = writeProfile(vessel.document.image, vessel.document.label);
+        row.made = true;
+        row.settled = 0;
+    }
+    if (row.settled == reading_)
+        return;
+    row.handChange.reset();
+    row.readError.reset();
+    vessel.current.reset();
+    std::optional<QByteArray> currentHash;
+    try {
+        if (std::optional<FleetProfileCache::Profile> profile = profiles_.read(vessel.path)) {
+            vessel.current = profile->bytes;
+            currentHash = profile->sha256;
+        }
+    } catch (const FileError& e) {
+        row.readError = e;
+    }
+    row.handChange = settleFleetVessel(vessel, currentHash, record_, recorded_, sheet_);
+    row.settled = reading_;
+}
+
+const FleetVessel* FleetPlanner::vessel(int r) {
+    if (r <= 0 || static_cast<std::size_t>(r) >= rows_.size())
+        return nullptr;
+    complete(r);
+    const Row& row = rows_[static_cast<std::size_t>(r)];
+    return row.vessel ? &*row.vessel : nullptr;
+}
+
+QString FleetPlanner::readProblem(int r) {
+    if (!vessel(r))
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(r)];
+    return row.readError ? QString::fromUtf8(row.readError->what()) : QString();
+}
+
+std::vector<FleetProblem> FleetPlanner::problems(int r) {
+    if (r <= 0 || static_cast<std::size_t>(r) >= rows_.size())
+        return {};
+    complete(r);
+    const Row& row = rows_[static_cast<std::size_t>(r)];
+    std::vector<FleetProblem> found = row.problems;
+    if (!row.vessel)
+        return found;
+    for (int k = 0; k < 2; ++k) {
+        if (row.identities[k].isEmpty())
+            continue;
+        const int first = *identities_[k].value(row.identities[k]).begin();
+        if (first < r)
+            found.push_back(sharedIdentityProblem(sheet_, header_, IdentityKeys[k], *row.vessel,
+                                                  *rows_[static_cast<std::size_t>(first)].vessel));
+    }
+    if (std::optional<FleetProblem> warning = mmsiKindProblem(sheet_, header_, *row.vessel))
+        found.push_back(std::move(*warning));
+    if (row.handChange)
+        found.push_back(*row.handChange);
+    return found;
+}
+
+FleetPlan FleetPlanner::plan() {
+    FleetPlan plan;
+    plan.folder = folder_;
+    plan.header = header_;
+    plan.record = record_;
+    plan.problems = baseProblems_;
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+        if (rows_[r].blank)
+            continue;
+        std::vector<FleetProblem> problems = this->problems(static_cast<int>(r));
+        if (rows_[r].readError)
+            throw *rows_[r].readError;
+        plan.problems.insert(plan.problems.end(), std::make_move_iterator(problems.begin()),
+                             std::make_move_iterator(problems.end()));
+        if (rows_[r].vessel)
+            plan.vessels.push_back(*rows_[r].vessel);
+    }
+    QSet<QString> made;
+    for (const FleetVessel& vessel : plan.vessels)
+        made.insert(vessel.fileName);
+    for (const QString& file :
+         QDir(folder_).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        if (!made.contains(file))
+            plan.filesWithoutRow << file;
+    return plan;
+}
