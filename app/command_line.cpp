@@ -193,7 +193,7 @@ WindowCommandLine readWindowCommandLine(const QStringList& arguments, const Port
             return badWindowCommandLine(QStringLiteral("Missing device after '--%1'.").arg(name));
         if (parser.isSet(*option) && device.isEmpty())
             return badWindowCommandLine(QStringLiteral("Empty device after '--%1'.").arg(name));
-        (option == &com1 ? result.com1Device : result.com2Device) = device;
+        (option == &com1 ? result.com1Device : result.com2Device) = deviceOfWord(device);
     }
     if (parser.isSet(settings)) {
         const QString file = parser.value(settings);

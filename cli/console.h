@@ -6,6 +6,8 @@
 // process's own streams; tests hold the streams in memory and run the
 // commands in-process.
 
+#include "port_list.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,6 +53,9 @@ public:
     // counts as Enter); a person at a terminal answers with one key, which
     // ProcessConsole takes as it is pressed.
     virtual QByteArray answer(const QString& question, const QByteArray& letters);
+
+    // The serial ports of the machine, for "auto"; tests hand their own.
+    PortLister serialPorts = availableSerialPorts;
 
     void print(const QString& text) { out(text.toUtf8()); }
     // "veskal-cli: " and the message, on standard error.

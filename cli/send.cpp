@@ -2,8 +2,10 @@
 #include "command.h"
 #include "files.h"
 
+#include "port_list.h"
 #include "send_record.h"
 #include "send_round.h"
+#include "sentences.h"
 #include "serial_link.h"
 #include "session.h"
 
@@ -29,18 +31,21 @@ QString frameText(const QByteArray& frame) {
     return text + QStringLiteral("sha256: ") + sha256Of(frame) + QLatin1Char('\n');
 }
 
+QString portOption(const QString& device) {
+    return QStringLiteral("--port %1").arg(device);
+}
+
 // Hands one frame to the device and waits until it has left. Returns the
 // device as messages name it.
-QString sendFrame(const TConfigImage& image, const QString& device) {
+QString sendFrame(const TConfigImage& image, const QString& device, const PortLister& ports) {
     // The command's own advice for a port that fails to open; messages name
     // the device itself.
-    return sendRoundFrame(
-        image, device,
-        {{},
-         [](int, const QString& other) {
-             return QStringLiteral("Give --port %1 to send there").arg(other);
-         },
-         [](int, const QString& other) { return QStringLiteral("--port %1").arg(other); }});
+    PortWords words;
+    words.sendThere = [](int, const QString& other) {
+        return QStringLiteral("Give --port %1 to send there").arg(other);
+    };
+    words.option = [](int, const QString& other) { return portOption(other); };
+    return sendRoundFrame(image, device, words, ports);
 }
 
 // send FILE|FOLDER... --port DEVICE: the frame the window sends after
@@ -102,7 +107,8 @@ public:
 
     int run(Call& call) const override {
         const bool dryRun = call.isSet(QStringLiteral("dry-run"));
-        const QString device = dryRun ? QString() : call.required(QStringLiteral("port"));
+        const QString device =
+            dryRun ? QString() : deviceOfWord(call.required(QStringLiteral("port")));
         const QStringList files = roundFiles(call.positional());
         if (files.count(QStringLiteral("-")) > 1)
             throw UsageError("Standard input can be only one of the files.");
@@ -160,6 +166,24 @@ public:
             return Success;
         }
 
+        // auto with no one cable to send to would fail every radio in turn:
+        // the round stops before the first, and names what it looked for.
+        if (isAutoDevice(device)) {
+            const SerialPortList ports = call.console.serialPorts();
+            const UsbCableChoice cable = chooseUsbCable(ports, portOption, true);
+            if (cable.device.isEmpty()) {
+                const QString why =
+                    QStringLiteral("--port auto looks for the one USB serial cable plugged in (a "
+                                   "serial port with a USB vendor and product id): %1")
+                        .arg(joinSentences({cable.reason, cable.ports}));
+                if (!several)
+                    throw std::runtime_error(why.toStdString());
+                call.console.error(why);
+                throw std::runtime_error(
+                    "Nothing was sent: the round stops before its first radio.");
+            }
+        }
+
         std::unique_ptr<SendRecord> log;
         if (!logPath.isEmpty())
             log = std::make_unique<SendRecord>(logPath);
@@ -176,7 +200,10 @@ public:
 
         SendRound round(
             std::move(radios), device,
-            [&device](const TConfigImage& image) { return sendFrame(image, device); }, log.get());
+            [&device, ports = call.console.serialPorts](const TConfigImage& image) {
+                return sendFrame(image, device, ports);
+            },
+            log.get());
         // A question is answered by a key pressed once it has been shown
         // (Console::answer); the end of the input stops the round.
         while (!round.isOver()) {

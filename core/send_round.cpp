@@ -248,9 +248,13 @@ void SendRound::record(std::size_t index) {
         record_->record(radios_[index], states_[index].device, outcomeText(states_[index]));
 }
 
-QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words) {
+QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words,
+                       const PortLister& ports) {
     SerialPortControl control([device](int) { return device; });
-    control.setPortWords(words);
+    PortWords ours = words;
+    ours.onlyCables = true;
+    control.setPortWords(ours);
+    control.setPortLister(ports);
     std::vector<std::uint8_t> txBuffer(TxBufferSize, 0);
     try {
         sendImage(control, normalisedAtStart(image), txBuffer);

@@ -8,6 +8,7 @@
 // that decides a radio's outcome goes into the record, when there is one.
 
 #include "config_image.h"
+#include "port_list.h"
 #include "settings_file.h"
 
 #include <QByteArray>
@@ -119,7 +120,10 @@ struct PortWords;
 // messages name it. words are the face's: how to reach another device. A
 // device that is there but in use says that another program or a Veskal
 // window may be holding it, and offers no other device.
-QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words);
+// The ports are learnt from ports (for "auto"), and a failed open offers
+// only a USB cable instead, never one of the machine's own ports.
+QString sendRoundFrame(const TConfigImage& image, const QString& device, const PortWords& words,
+                       const PortLister& ports = availableSerialPorts);
 
 class SendRound {
 public:

@@ -73,14 +73,16 @@ QString deviceSummary(const QString& device, const SerialPortList& ports) {
 }
 
 QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
-                       const std::function<QString(const QString& device)>& sendThere) {
+                       const std::function<QString(const QString& device)>& sendThere,
+                       bool onlyCables) {
     const auto other = [&](const SerialPortDescription& p) {
         return !serial_platform::sameDevice(p.device, failedDevice);
     };
     // A cable is what the user most likely plugged in to reach the radio.
     auto suggested = std::find_if(ports.begin(), ports.end(),
                                   [&](const auto& p) { return other(p) && !p.usbId.isEmpty(); });
-    if (suggested == ports.end())
+    const bool cable = suggested != ports.end();
+    if (!cable)
         suggested = std::find_if(ports.begin(), ports.end(), other);
     if (suggested == ports.end())
         return ports.empty() ? QStringLiteral("No serial port or cable is visible on this machine: "
@@ -92,9 +94,12 @@ QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
     for (const SerialPortDescription& p : ports)
         names << (p.description.isEmpty() ? p.device
                                           : QStringLiteral("%1 (%2)").arg(p.device, p.description));
-    return joinSentences(
-        {QStringLiteral("Serial ports on this machine: %1").arg(names.join(QStringLiteral(", "))),
-         sendThere ? sendThere(suggested->device) : QString()});
+    const QString list =
+        QStringLiteral("Serial ports on this machine: %1").arg(names.join(QStringLiteral(", ")));
+    if (onlyCables && !cable)
+        return joinSentences({list, QStringLiteral("None of them is a USB serial cable: "
+                                                   "check that the radio's cable is plugged in")});
+    return joinSentences({list, sendThere ? sendThere(suggested->device) : QString()});
 }
 
 bool isAutoDevice(const QString& device) {
@@ -102,7 +107,8 @@ bool isAutoDevice(const QString& device) {
 }
 
 UsbCableChoice chooseUsbCable(const SerialPortList& ports,
-                              const std::function<QString(const QString& device)>& optionFor) {
+                              const std::function<QString(const QString& device)>& optionFor,
+                              bool onlyCables) {
     SerialPortList cables = ports;
     std::erase_if(cables, [](const SerialPortDescription& port) { return port.usbId.isEmpty(); });
     UsbCableChoice choice;
@@ -120,13 +126,23 @@ UsbCableChoice chooseUsbCable(const SerialPortList& ports,
     // of it, so that two cables of one make are told apart by their serial
     // numbers.
     QStringList options;
-    for (const SerialPortDescription& port : ports) {
+    for (const SerialPortDescription& port : onlyCables ? cables : ports) {
         const QString option = optionFor ? optionFor(port.device) : port.device;
         const QString details = portDetails(port);
         options << (details.isEmpty() ? option : QStringLiteral("%1 (%2)").arg(option, details));
     }
     const QString list = options.join(QStringLiteral("; "));
-    if (cables.empty()) {
+    if (cables.empty() && onlyCables) {
+        QStringList names;
+        for (const SerialPortDescription& port : ports)
+            names << (port.description.isEmpty()
+                          ? port.device
+                          : QStringLiteral("%1 (%2)").arg(port.device, port.description));
+        choice.reason = QStringLiteral("No USB serial cable is plugged in");
+        choice.ports = QStringLiteral("Plug in the radio's cable and send again. Serial ports on "
+                                      "this machine, none of them a USB cable: ") +
+                       names.join(QStringLiteral(", "));
+    } else if (cables.empty()) {
         choice.reason = QStringLiteral("No USB serial cable is plugged in");
         choice.ports =
             QStringLiteral("Plug in the radio's cable and send again, or name a port: ") + list;

@@ -45,8 +45,12 @@ QString deviceSummary(const QString& device, const SerialPortList& ports);
 // suggested (none when sendThere is empty), or a word to check the cable
 // when no other port is visible. Never the failed device itself, under
 // whatever name the list gives it. Sentences without the last full stop.
+// With onlyCables, only a USB serial cable is suggested: the machine's own
+// ports (/dev/ttyS0 is the kernel's console on many) are listed, never
+// offered.
 QString otherPortsHint(const QString& failedDevice, const SerialPortList& ports,
-                       const std::function<QString(const QString& device)>& sendThere);
+                       const std::function<QString(const QString& device)>& sendThere,
+                       bool onlyCables = false);
 
 // The device word "auto" (in any case) stands for the one USB serial cable
 // plugged in when the port is opened, whatever name the system gave it.
@@ -55,11 +59,14 @@ bool isAutoDevice(const QString& device);
 // What "auto" opens from a list of the machine's ports: the one port with a
 // USB id. With none or several there is no choice, and the user is told why
 // and given, for every port of the list, the face's option that reaches it
-// (optionFor: "--port COM5"; the device alone when it is empty).
+// (optionFor: "--port COM5"; the device alone when it is empty). With
+// onlyCables, an option is given for the USB cables alone, and the other
+// ports are only named.
 struct UsbCableChoice {
     QString device; // the cable's device; empty when there is no choice
     QString reason; // why there is none ("No USB serial cable is plugged in")
     QString ports;  // the ports there are, each with its option
 };
 UsbCableChoice chooseUsbCable(const SerialPortList& ports,
-                              const std::function<QString(const QString& device)>& optionFor);
+                              const std::function<QString(const QString& device)>& optionFor,
+                              bool onlyCables = false);

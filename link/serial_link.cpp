@@ -5,9 +5,18 @@
 #include "serial_platform.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 
 #include <algorithm>
 #include <stdexcept>
+
+QString deviceOfWord(const QString& word) {
+    if (!word.contains(QLatin1Char('/')) && !word.contains(QDir::separator()))
+        return word;
+    if (!QDir::isRelativePath(word) || word.startsWith(QLatin1String("\\\\.\\")))
+        return word;
+    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(QDir::cleanPath(word)));
+}
 
 PortError::PortError(QString port, QString reason, QString access, bool busy, QString otherPorts)
     : std::runtime_error(QStringLiteral("%1: %2")
@@ -89,7 +98,7 @@ QString SerialPortControl::usbCable() const {
     std::function<QString(const QString&)> optionFor;
     if (words_.option)
         optionFor = [this](const QString& device) { return words_.option(devicePort_, device); };
-    const UsbCableChoice choice = chooseUsbCable(portLister_(), optionFor);
+    const UsbCableChoice choice = chooseUsbCable(portLister_(), optionFor, words_.onlyCables);
     if (choice.device.isEmpty())
         throw PortError(describePort(), choice.reason, {}, false, choice.ports);
     return choice.device;
@@ -110,9 +119,10 @@ void SerialPortControl::failToOpen() const {
     const bool othersListed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) {
         return !serial_platform::sameDevice(p.device, device_);
     });
-    throw PortError(describePort(), port_.errorString(), refusal.advice, refusal.busy,
-                    refused && !othersListed ? QString()
-                                             : otherPortsHint(device_, ports, sendThere));
+    const QString otherPorts = refused && !othersListed
+                                   ? QString()
+                                   : otherPortsHint(device_, ports, sendThere, words_.onlyCables);
+    throw PortError(describePort(), port_.errorString(), refusal.advice, refusal.busy, otherPorts);
 }
 
 void SerialPortControl::closePort() {

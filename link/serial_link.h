@@ -31,7 +31,17 @@ struct PortWords {
     // The option that leads the port to the device ("--port COM5"), where
     // "auto" finds no one cable and lists the ports.
     std::function<QString(int port, const QString& device)> option;
+    // Only a USB serial cable is offered instead (otherPortsHint,
+    // chooseUsbCable): the machine's own ports are named, never suggested.
+    bool onlyCables = false;
 };
+
+// The device a word of the command line names: a relative path with a
+// folder in it (win/cable, ./cable) is taken from the current folder, as any
+// path is, so that a message names it by its full path (the serial library
+// would look for it under /dev). A name alone (ttyUSB0, COM3), an absolute
+// path and auto are kept as they are.
+QString deviceOfWord(const QString& word);
 
 // A failed port operation, in its parts, so that a face may word it its own
 // way. what() is the text the window shows: "<port>: <reason>. <access>.

@@ -20,6 +20,16 @@ class TestCliSend : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> folder;
 
+    // A port of the machine as its system lists it.
+    static SerialPortDescription port(const QString& device, const QString& description = {},
+                                      const QString& usbId = {}) {
+        SerialPortDescription port;
+        port.device = device;
+        port.description = description;
+        port.usbId = usbId;
+        return port;
+    }
+
     void writeProfileFile(const QString& name, const QString& vessel, const QString& mmsi) {
         TConfigImage image = DefaultImage;
         QVERIFY(!applyFieldValue(image, QStringLiteral("mmsi"), mmsi));
@@ -167,6 +177,114 @@ private slots:
         QVERIFY2(console.error.startsWith("veskal-cli: warning: coast.json: "),
                  console.error.constData());
         QCOMPARE(console.error.count('\n'), 1);
+    }
+
+    // A device path is a path: win/cable from the working folder, not from
+    // /dev, and one that is not there is named by its full path.
+    void aRelativeDeviceIsTakenFromTheWorkingFolder() {
+        PtyPeer radio;
+        QVERIFY(QDir().mkdir(QStringLiteral("win")));
+        QVERIFY(QFile::link(radio.devicePath(), QStringLiteral("win/cable")));
+        cli::MemoryConsole console;
+        QCOMPARE(cli::run({"send", "fleet/1.json", "--port", "win/cable"}, console), 0);
+        QCOMPARE(radio.read(98).left(5), QByteArray::fromHex("2112345600"));
+        QCOMPARE(QString::fromUtf8(console.output),
+                 "fleet/1.json (MMSI 211234560): 98 bytes handed to " +
+                     folder->filePath(QStringLiteral("win/cable")) + "\n");
+        QCOMPARE(cli::run({"send", "fleet/1.json", "--port", "win/none"}, console), 1);
+        const QByteArray missing = folder->filePath(QStringLiteral("win/none")).toUtf8();
+        QVERIFY2(console.error.startsWith("veskal-cli: " + missing + ": No such file or directory"),
+                 console.error.constData());
+    }
+
+    // --port auto with no one USB cable among the machine's ports would fail
+    // every radio in turn: the round stops before its first radio, names
+    // what it looked for and the ports there are, and offers none of the
+    // machine's own ports (/dev/ttyS0 is the kernel's console on many).
+    void autoWithoutOneCableStopsBeforeTheFirstRadio_data() {
+        QTest::addColumn<int>("cables");
+        QTest::addColumn<QString>("message");
+        const QString none =
+            "No USB serial cable is plugged in. Plug in the radio's cable and send "
+            "again. Serial ports on this machine, none of them a USB cable: "
+            "/dev/ttyS0 (ttyS0), /dev/ttyS1";
+        const QString two =
+            "2 USB serial cables are plugged in, and auto sends only when there is "
+            "one. Unplug all but the radio's, or name its port: --port /dev/ttyUSB0 "
+            "(USB 0403:6001); --port /dev/ttyUSB1 (USB 0403:6001)";
+        QTest::newRow("no cable") << 0 << none;
+        QTest::newRow("two cables") << 2 << two;
+    }
+    void autoWithoutOneCableStopsBeforeTheFirstRadio() {
+        QFETCH(int, cables);
+        QFETCH(QString, message);
+        SerialPortList ports;
+        ports.push_back(port("/dev/ttyS0", "ttyS0"));
+        ports.push_back(port("/dev/ttyS1"));
+        for (int i = 0; i < cables; ++i)
+            ports.push_back(port(QStringLiteral("/dev/ttyUSB%1").arg(i), {}, "0403:6001"));
+        cli::MemoryConsole console;
+        console.serialPorts = [ports] { return ports; };
+        const QStringList round{"send", "fleet", "--port", "auto", "--yes", "--log", "log.csv"};
+        QCOMPARE(cli::run(round, console), 1);
+        const QString said = "veskal-cli: --port auto looks for the one USB serial cable plugged "
+                             "in (a serial port with a USB vendor and product id): " +
+                             message +
+                             "\nveskal-cli: Nothing was sent: the round stops before "
+                             "its first radio.\n";
+        QCOMPARE(QString::fromUtf8(console.error), said);
+        QCOMPARE(console.output, QByteArray());
+        QVERIFY(!QFile::exists(QStringLiteral("log.csv")));
+        // One radio: the same reason, and nothing else.
+        console.error.clear();
+        QCOMPARE(cli::run({"send", "fleet/1.json", "--port", "auto"}, console), 1);
+        QVERIFY2(console.error.endsWith(message.toUtf8() + "\n"), console.error.constData());
+        QCOMPARE(console.error.count('\n'), 1);
+    }
+
+    // With the one cable, auto sends every radio to it.
+    void autoSendsToTheOneCable() {
+        PtyPeer radio;
+        SerialPortList ports;
+        ports.push_back(port("/dev/ttyS0"));
+        ports.push_back(port(radio.devicePath(), "FT232R USB UART", "0403:6001"));
+        cli::MemoryConsole console;
+        console.serialPorts = [ports] { return ports; };
+        QCOMPARE(cli::run({"send", "fleet", "--port", "AUTO", "--yes"}, console), 0);
+        const QByteArray frames = radio.read(3 * 98);
+        QCOMPARE(frames.size(), 3 * 98);
+        QCOMPARE(frames.mid(2 * 98, 5), QByteArray::fromHex("2112345800"));
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
+    // A device that fails to open: the message offers another device only
+    // when it is a USB cable, and only names the machine's own ports.
+    void aFailedSendOffersOnlyACable_data() {
+        QTest::addColumn<bool>("cable");
+        QTest::addColumn<QString>("hint");
+        const QString none = "Serial ports on this machine: /dev/ttyS0, /dev/ttyS1. None of them "
+                             "is a USB serial cable: check that the radio's cable is plugged in\n";
+        const QString one = "Serial ports on this machine: /dev/ttyS0, /dev/ttyS1, /dev/ttyUSB7. "
+                            "Give --port /dev/ttyUSB7 to send there\n";
+        QTest::newRow("no cable") << false << none;
+        QTest::newRow("a cable") << true << one;
+    }
+    void aFailedSendOffersOnlyACable() {
+        QFETCH(bool, cable);
+        QFETCH(QString, hint);
+        SerialPortList ports;
+        ports.push_back(port("/dev/ttyS0"));
+        ports.push_back(port("/dev/ttyS1"));
+        if (cable)
+            ports.push_back(port("/dev/ttyUSB7", {}, "0403:6001"));
+        cli::MemoryConsole console;
+        console.serialPorts = [ports] { return ports; };
+        const QString missing = folder->filePath(QStringLiteral("no-cable"));
+        QCOMPARE(cli::run({"send", "fleet/1.json", "--port", missing}, console), 1);
+        const QString error = QString::fromUtf8(console.error);
+        QVERIFY2(error.startsWith(QStringLiteral("veskal-cli: %1: ").arg(missing)),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(hint), qPrintable(error));
     }
 };
 

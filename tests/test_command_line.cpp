@@ -204,6 +204,11 @@ private slots:
             << QStringList{absolute} << default1 << default2 << absolute;
         QTest::newRow("a file after a device") << QStringList{"--com2", "COM3", "boat.json"}
                                                << default1 << "COM3" << here + "boat.json";
+        // A device path is a path: from the working folder, not from /dev.
+        QTest::newRow("device paths from the working folder")
+            << QStringList{"--com1", "win/cable", "--com2=./radio/../cable"}
+            << QDir::toNativeSeparators(here + "win/cable")
+            << QDir::toNativeSeparators(here + "cable") << QString();
         QTest::newRow("settings absolute, beside a device")
             << QStringList{"--com1", "/dev/ttyUSB0", "--settings", absolute} << "/dev/ttyUSB0"
             << default2 << absolute;
