@@ -344,6 +344,9 @@ int FleetTableModel::addSheetColumn(const QString& key) {
         --at;
     for (SheetRow& row : sheet_->rows) {
         row.cells = row.cells.mid(0, at);
+        // The columns dropped were read; the new one was not.
+        row.read = row.read.mid(0, at);
+        row.quoted = row.quoted.mid(0, at);
         while (row.cells.size() < at)
             row.cells << QString();
         row.cells << QString();

@@ -2,9 +2,10 @@
 #include "fleet_window.h"
 
 #include "announcement.h"
+#include "bounded_read.h"
 #include "bundled_fonts.h"
-#include "csv_text.h"
 #include "dialogs.h"
+#include "file_platform.h"
 #include "fleet_table_model.h"
 #include "port_choice.h"
 #include "send_record.h"
@@ -54,26 +55,21 @@ constexpr QAbstractItemView::EditTriggers TableEditTriggers = QAbstractItemView:
                                                               QAbstractItemView::AnyKeyPressed;
 
 // The last line of the record for each file: when, in local time, and the
-// outcome.
-QHash<QString, QString> lastSendsOf(const QByteArray& record) {
+// outcome. None when the record is no log of send.
+QHash<QString, QString> lastSendsOf(const QByteArray& record, const QString& name) {
     QHash<QString, QString> last;
-    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(record));
-    if (rows.empty())
+    std::vector<SendLogLine> lines;
+    try {
+        lines = sendLogLines(record, name);
+    } catch (const std::runtime_error&) {
         return last;
-    const QStringList& header = rows.front();
-    const qsizetype time = header.indexOf(QStringLiteral("time"));
-    const qsizetype file = header.indexOf(QStringLiteral("file"));
-    const qsizetype outcome = header.indexOf(QStringLiteral("outcome"));
-    if (time < 0 || file < 0 || outcome < 0)
-        return last;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const QStringList& cells = rows[r];
-        const QDateTime at = QDateTime::fromString(cells.value(time), Qt::ISODate);
+    }
+    for (const SendLogLine& line : lines) {
+        const QDateTime at = QDateTime::fromString(line.time, Qt::ISODate);
         const QString when = at.isValid()
                                  ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : cells.value(time);
-        last.insert(csvCellText(cells.value(file)),
-                    QStringLiteral("%1 %2").arg(when, csvCellText(cells.value(outcome))));
+                                 : line.time;
+        last.insert(line.file, QStringLiteral("%1 %2").arg(when, line.outcome));
     }
     return last;
 }
@@ -490,21 +486,23 @@ void FleetWindow::editBaseClick() {
 }
 
 void FleetWindow::showRecord() {
-    QFile record(fleet_.recordPath());
-    if (!record.exists()) {
+    const QString path = fleet_.recordPath();
+    if (kindOfFile(path) == FileKind::Missing) {
         RecordView->setPlainText(QString());
         RecordView->setPlaceholderText(
             QStringLiteral("No radio has been sent from this folder yet."));
         Vessels->setLastSends({});
         return;
     }
-    if (!record.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot read the record \"%1\". %2")
-                .arg(QDir::toNativeSeparators(record.fileName()), record.errorString())
-                .toStdString());
-    const QByteArray bytes = record.readAll();
-    Vessels->setLastSends(lastSendsOf(bytes));
+    QByteArray bytes;
+    try {
+        bytes = readOrdinaryFile(path, {QStringLiteral("a send log"), SendLogSizeLimit});
+    } catch (const FileError& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read the record \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), failure.reason)
+                                     .toStdString());
+    }
+    Vessels->setLastSends(lastSendsOf(bytes, path));
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -94,17 +94,59 @@ qsizetype firstNonUtf8Byte(const QByteArray& bytes) {
     return -1;
 }
 
-// The text of the sheet's bytes, and the encoding and mark it came in.
+// "at offset 1234 of the file": how a message points into bytes that do
+// not decode, counted in bytes from the file's first, which is 0.
+QString atOffset(qsizetype offset) {
+    return QStringLiteral("at offset %1 of the file").arg(offset);
+}
+
+// UTF-16 after its byte-order mark, refused with the offset of the first
+// code unit that does not decode: an odd last byte (a file cut off, or one
+// that is no UTF-16) or a surrogate without its pair.
+QString utf16Text(const QByteArray& bytes, QStringConverter::Encoding from, const QString& name) {
+    const auto refuse = [&](qsizetype offset, const QString& what) {
+        return SheetError(name, 0, {},
+                          QStringLiteral("it begins as UTF-16 text but is not valid UTF-16 "
+                                         "(%1 %2): save the sheet again, as \"CSV UTF-8\"")
+                              .arg(what, atOffset(offset)));
+    };
+    if (bytes.size() % 2 != 0)
+        throw refuse(bytes.size() - 1, QStringLiteral("an odd last byte"));
+    const bool little = from == QStringConverter::Utf16LE;
+    const auto unit = [&](qsizetype at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
+    };
+    for (qsizetype at = 2; at < bytes.size(); at += 2) {
+        const QChar c(unit(at));
+        if (c.isHighSurrogate() && at + 2 < bytes.size() && QChar(unit(at + 2)).isLowSurrogate())
+            at += 2;
+        else if (c.isSurrogate())
+            throw refuse(at, QStringLiteral("a lone surrogate U+%1")
+                                 .arg(QString::number(c.unicode(), 16).toUpper()));
+    }
+    QStringDecoder decoder(from, QStringDecoder::Flag::Stateless |
+                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes.mid(2));
+    if (decoder.hasError())
+        throw refuse(2, QStringLiteral("text that does not decode"));
+    return text;
+}
+
+// The text of the sheet's bytes, and the encoding and mark it came in. A
+// second byte-order mark right after the first (as some converters write
+// UTF-16) is kept in the form, not in the text.
 QString sheetText(const QByteArray& bytes, const QString& name,
                   std::optional<SheetEncoding> encoding, SheetForm& form) {
     const auto utf16 = [&](QStringConverter::Encoding from, SheetEncoding kept) {
         form.encoding = kept;
         form.byteOrderMark = true;
-        QStringDecoder decoder(from, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(bytes.mid(2));
-        if (decoder.hasError() || !QStringView(text).isValidUtf16())
-            throw SheetError(name, 0, {},
-                             QStringLiteral("it begins as UTF-16 text but is not valid UTF-16"));
+        QString text = utf16Text(bytes, from, name);
+        if (text.startsWith(QChar(0xFEFF))) {
+            form.repeatedByteOrderMark = true;
+            text.remove(0, 1);
+        }
         return text;
     };
     if (bytes.startsWith(Utf16LeBom))
@@ -114,8 +156,12 @@ QString sheetText(const QByteArray& bytes, const QString& name,
     if (bytes.startsWith(Utf8Bom)) {
         form.byteOrderMark = true;
         form.encoding = SheetEncoding::Utf8;
+        if (bytes.mid(Utf8Bom.size()).startsWith(Utf8Bom))
+            form.repeatedByteOrderMark = true;
     }
-    const QByteArray body = form.byteOrderMark ? bytes.mid(Utf8Bom.size()) : bytes;
+    const qsizetype skipped =
+        (form.byteOrderMark ? Utf8Bom.size() : 0) * (form.repeatedByteOrderMark ? 2 : 1);
+    const QByteArray body = bytes.mid(skipped);
     const qsizetype bad = firstNonUtf8Byte(body);
     if (bad < 0) {
         // Plain ASCII is the same in every code page: the one named is kept
@@ -132,14 +178,35 @@ QString sheetText(const QByteArray& bytes, const QString& name,
     const int line = 1 + static_cast<int>(body.left(bad).count('\n'));
     throw SheetEncodingError(
         name, line, {},
-        QStringLiteral("the sheet is not UTF-8 text (the byte 0x%1 on this line is not "
+        QStringLiteral("the sheet is not UTF-8 text (the byte 0x%1 %2, on this line, is not "
                        "UTF-8): a spreadsheet saved it in an 8-bit code page. Name the code "
                        "page with --encoding windows-1252 (or latin-1), or save the sheet as "
                        "UTF-8: in Excel as \"CSV UTF-8\", in LibreOffice with the filter "
                        "options 44,34,76")
             .arg(QStringLiteral("%1")
                      .arg(static_cast<unsigned char>(body[bad]), 2, 16, QLatin1Char('0'))
-                     .toUpper()));
+                     .toUpper(),
+                 atOffset(skipped + bad)));
+}
+
+// The line end of the text: the first one outside quotes, LF, CRLF or a
+// lone CR (old Mac sheets); LF when there is none.
+QString lineEndOf(const QString& text) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\n'))
+            return QStringLiteral("\n");
+        else if (c == QLatin1Char('\r'))
+            return i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')
+                       ? QStringLiteral("\r\n")
+                       : QStringLiteral("\r");
+    }
+    return QStringLiteral("\n");
 }
 
 // The delimiter the header holds most of, outside quotes: comma, then
@@ -153,7 +220,7 @@ QChar delimiterOf(const QString& text) {
             quoted = !quoted;
         else if (quoted)
             continue;
-        else if (c == QLatin1Char('\n'))
+        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             break;
         else if (c == QLatin1Char(','))
             ++commas;
@@ -167,28 +234,40 @@ QChar delimiterOf(const QString& text) {
     return semicolons >= tabs ? QLatin1Char(';') : QLatin1Char('\t');
 }
 
+// An unquoted cell without its outer blanks; a tab delimits, so it is no
+// blank to trim.
+QString trimmedCell(const QString& s, QChar delimiter) {
+    if (delimiter != QLatin1Char('\t'))
+        return s.trimmed();
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from).isSpace() && s.at(from) != QLatin1Char('\t'))
+        ++from;
+    while (to > from && s.at(to - 1).isSpace() && s.at(to - 1) != QLatin1Char('\t'))
+        --to;
+    return s.mid(from, to - from);
+}
+
+// The value of a cell as the file has it (SheetRow::read).
+QString cellValue(const QString& read, bool quoted, QChar delimiter) {
+    return formulaUnshielded(quoted ? read : trimmedCell(read, delimiter));
+}
+
 // Rows as spreadsheets write them: quoted cells with delimiters, doubled
-// quotes and line ends inside; LF or CRLF line ends.
-std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString& sheet) {
+// quotes and line ends inside; LF, CRLF or CR line ends (lineEnd). With
+// tornRows, a row whose quote is still open at its line's end is a row of
+// its own, marked torn, instead of an error.
+std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString& lineEnd,
+                             const QString& sheet, bool tornRows) {
     std::vector<SheetRow> rows;
-    SheetRow row{{}, 1, {}};
+    SheetRow row{{}, 1, {}, {}, false};
     QString cell;
     bool quoted = false;    // inside quotes
     bool wasQuoted = false; // the cell began with a quote
     int line = 1;
-    // A tab delimits, so it is no blank to trim.
-    const auto trimmed = [&](const QString& s) {
-        if (delimiter != QLatin1Char('\t'))
-            return s.trimmed();
-        qsizetype from = 0, to = s.size();
-        while (from < to && s.at(from).isSpace() && s.at(from) != QLatin1Char('\t'))
-            ++from;
-        while (to > from && s.at(to - 1).isSpace() && s.at(to - 1) != QLatin1Char('\t'))
-            --to;
-        return s.mid(from, to - from);
-    };
+    const QChar ending = lineEnd == QLatin1String("\r") ? QLatin1Char('\r') : QLatin1Char('\n');
     const auto endCell = [&] {
-        row.cells << formulaUnshielded(wasQuoted ? cell : trimmed(cell));
+        row.cells << cellValue(cell, wasQuoted, delimiter);
+        row.read << cell;
         row.quoted << wasQuoted;
         cell.clear();
         wasQuoted = false;
@@ -196,7 +275,7 @@ std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString
     const auto endRow = [&] {
         endCell();
         rows.push_back(row);
-        row = SheetRow{{}, line, {}};
+        row = SheetRow{{}, line, {}, {}, false};
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -208,17 +287,24 @@ std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString
                 } else {
                     quoted = false;
                 }
+            } else if (c == ending && tornRows) {
+                if (cell.endsWith(QLatin1Char('\r')))
+                    cell.chop(1);
+                row.torn = true;
+                quoted = false;
+                ++line;
+                endRow();
             } else {
-                if (c == QLatin1Char('\n'))
+                if (c == ending)
                     ++line;
                 cell += c;
             }
-        } else if (c == QLatin1Char('"') && trimmed(cell).isEmpty() && !wasQuoted) {
+        } else if (c == QLatin1Char('"') && trimmedCell(cell, delimiter).isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
             cell.clear();
         } else if (c == delimiter) {
             endCell();
-        } else if (c == QLatin1Char('\n')) {
+        } else if (c == ending) {
             if (!wasQuoted && cell.endsWith(QLatin1Char('\r')))
                 cell.chop(1);
             ++line;
@@ -233,10 +319,11 @@ std::vector<SheetRow> rowsOf(const QString& text, QChar delimiter, const QString
             cell += c;
         }
     }
-    if (quoted)
+    if (quoted && !tornRows)
         throw SheetError(sheet, row.line, QString(),
                          QStringLiteral("a quote is not closed: a quote inside a cell is "
                                         "written twice (\"\")"));
+    row.torn = quoted;
     if (!cell.isEmpty() || !row.cells.isEmpty() || wasQuoted)
         endRow();
     return rows;
@@ -298,11 +385,61 @@ std::optional<QString> frequencyCellProblem(const QString& value) {
     return std::nullopt;
 }
 
+// A character that makes a name look like another: one that shows as
+// nothing or as something else (a format character such as U+200B or
+// U+202E, a control character, a byte-order mark), the mark a decoder
+// leaves for bytes it could not read (U+FFFD), or half of a surrogate pair.
+// What it is, with its code point, for the message; nothing when the name
+// holds none.
+std::optional<QString> deceivingCharacter(const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const auto codePoint = [](char32_t u) {
+            return QStringLiteral("U+%1")
+                .arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'))
+                .toUpper();
+        };
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, name.at(i + 1));
+            ++i;
+            if (QChar::category(u) == QChar::Other_Format)
+                return QStringLiteral("%1, a character that does not show").arg(codePoint(u));
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("%1, half of a character (a lone surrogate)")
+                .arg(codePoint(c.unicode()));
+        if (c == QChar::ReplacementCharacter)
+            return QStringLiteral("U+FFFD, the mark left where text could not be read: the sheet "
+                                  "was saved in another encoding, or damaged");
+        if (c == QChar::ByteOrderMark)
+            return QStringLiteral("U+FEFF, a byte-order mark, which does not show: a sheet "
+                                  "pasted together from other files holds one where each began");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("%1, a control character").arg(codePoint(c.unicode()));
+        if (c.category() == QChar::Other_Format)
+            return QStringLiteral("%1, a character that does not show").arg(codePoint(c.unicode()));
+    }
+    return std::nullopt;
+}
+
 // Why a vessel's name cannot be its profile's file name, on any system.
 std::optional<QString> badFileName(const QString& name) {
     if (name.isEmpty())
         return QStringLiteral("a vessel needs a name");
+    if (const std::optional<QString> deceiving = deceivingCharacter(name))
+        return QStringLiteral("the name holds %1; such a name would look like another as a "
+                              "file name: delete the character, or type the name again")
+            .arg(*deceiving);
     static const QRegularExpression forbidden(QStringLiteral("[/\\\\<>:\"|?*\\x00-\\x1f\\x7f]"));
+    static const QRegularExpression forbiddenButQuestion(QStringLiteral("[/\\\\<>:\"|*]"));
+    // A code page without a letter of the name saved "?" in its place.
+    if (name.contains(QLatin1Char('?')) && !forbiddenButQuestion.match(name).hasMatch())
+        return QStringLiteral("a name cannot hold \"?\", since it is the profile's file name. "
+                              "Where the name had a letter such as \u0141, \u017A or \u03A9 there, "
+                              "the sheet was saved in a code page that lacks these letters: save "
+                              "it again as \"CSV UTF-8\" (in LibreOffice: Unicode (UTF-8)), and "
+                              "the letters stay");
     if (forbidden.match(name).hasMatch())
         return QStringLiteral("a name cannot hold / \\ < > : \" | ? * or control characters, "
                               "since it is the profile's file name");
@@ -385,32 +522,49 @@ void checkSheetSize(const QByteArray& bytes, const QString& name) {
                                         "fleet"));
 }
 
-Sheet parseSheet(const QByteArray& bytes, const QString& name,
-                 std::optional<SheetEncoding> encoding) {
-    checkSheetSize(bytes, name);
+Sheet parseCsv(const QByteArray& bytes, const QString& name, std::optional<SheetEncoding> encoding,
+               CsvRows rows) {
     Sheet sheet;
     sheet.name = name;
     const QString text = sheetText(bytes, name, encoding, sheet.form);
     sheet.form.delimiter = delimiterOf(text);
-    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
-    if (firstEnd > 0 && text.at(firstEnd - 1) == QLatin1Char('\r'))
-        sheet.form.lineEnd = QStringLiteral("\r\n");
-    sheet.form.endsWithLineEnd = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
-    sheet.rows = rowsOf(text, sheet.form.delimiter, name);
+    sheet.form.lineEnd = lineEndOf(text);
+    sheet.form.endsWithLineEnd = text.isEmpty() || text.endsWith(sheet.form.lineEnd.back());
+    sheet.rows =
+        rowsOf(text, sheet.form.delimiter, sheet.form.lineEnd, name, rows == CsvRows::TornKept);
     return sheet;
 }
 
+Sheet parseSheet(const QByteArray& bytes, const QString& name,
+                 std::optional<SheetEncoding> encoding) {
+    checkSheetSize(bytes, name);
+    return parseCsv(bytes, name, encoding);
+}
+
 Sheet readSheetFile(const QString& path, std::optional<SheetEncoding> encoding) {
-    return parseSheet(readNamedFile(path), path, encoding);
+    return parseSheet(readNamedFile(path, QStringLiteral("a sheet")), path, encoding);
 }
 
 QByteArray sheetBytes(const Sheet& sheet) {
     const SheetForm& form = sheet.form;
     QString text;
+    if (form.byteOrderMark && form.repeatedByteOrderMark)
+        text += QChar(0xFEFF);
+    const auto quotedText = [](const QString& cell) {
+        return QLatin1Char('"') + QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    };
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         QStringList cells;
         const SheetRow& row = sheet.rows[r];
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            // A cell that still holds what was read goes back as it was
+            // read, to the character.
+            if (c < row.read.size() &&
+                cellValue(row.read[c], row.quoted.value(c), form.delimiter) == row.cells[c]) {
+                cells << (row.quoted.value(c) ? quotedText(row.read[c]) : row.read[c]);
+                continue;
+            }
             // A cell a spreadsheet would take for a formula is written as
             // text, and read back as it was.
             const QString cell = formulaShielded(row.cells[c]);
@@ -419,10 +573,7 @@ QByteArray sheetBytes(const Sheet& sheet) {
                 cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n')) ||
                 cell.contains(QLatin1Char('\r')) ||
                 (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));
-            cells << (quote ? QLatin1Char('"') +
-                                  QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                                  QLatin1Char('"')
-                            : cell);
+            cells << (quote ? quotedText(cell) : cell);
         }
         text += cells.join(form.delimiter);
         if (r + 1 < sheet.rows.size() || form.endsWithLineEnd)
@@ -433,10 +584,12 @@ QByteArray sheetBytes(const Sheet& sheet) {
         return (form.byteOrderMark ? Utf8Bom : QByteArray()) + text.toUtf8();
     case SheetEncoding::Utf16LE:
     case SheetEncoding::Utf16BE: {
+        // The marks are in the text: the encoder writes one of its own only
+        // when the text has none.
         QStringEncoder encoder(form.encoding == SheetEncoding::Utf16LE ? QStringConverter::Utf16LE
                                                                        : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::WriteBom);
-        return encoder.encode(text);
+                               QStringConverter::Flag::Stateless);
+        return encoder.encode(QChar(0xFEFF) + text);
     }
     case SheetEncoding::Windows1252:
     case SheetEncoding::Latin1:
@@ -451,7 +604,7 @@ QByteArray sheetBytes(const Sheet& sheet) {
             throw SheetError(sheet.name, line, {},
                              QStringLiteral("\"%1\" has no byte in %2: save the sheet as UTF-8")
                                  .arg(c, sheetEncodingName(form.encoding)));
-        if (c == QLatin1Char('\n'))
+        if (c == form.lineEnd.back())
             ++line;
         bytes += *byte;
     }

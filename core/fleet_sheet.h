@@ -4,7 +4,7 @@
 // A fleet's sheet: a spreadsheet saved as CSV, one vessel a row, its header
 // naming the columns. Read as spreadsheet programs write it (UTF-8 with or
 // without a byte-order mark, UTF-16 with one, 8-bit text in a code page the
-// user names; comma, semicolon or tab; quoted cells; LF or CRLF) and kept in
+// user names; comma, semicolon or tab; quoted cells; LF, CRLF or CR) and kept in
 // that form, so that a sheet read and written back is the same file. The
 // rules of its cells speak of the sheet: the line, the column, the cell's
 // value, what is wrong and what to do.
@@ -34,8 +34,9 @@ QString sheetEncodingName(SheetEncoding encoding);
 struct SheetForm {
     SheetEncoding encoding = SheetEncoding::Utf8;
     bool byteOrderMark = false;
+    bool repeatedByteOrderMark = false; // a second mark right after the first
     QChar delimiter = QLatin1Char(',');
-    QString lineEnd = QStringLiteral("\n"); // the header's: "\n" or "\r\n"
+    QString lineEnd = QStringLiteral("\n"); // the first one: "\n", "\r\n" or "\r"
     bool endsWithLineEnd = true;            // the last row is followed by one
 };
 
@@ -48,6 +49,14 @@ struct SheetRow {
     // (a spreadsheet may quote every text cell); a cell beyond the list is
     // quoted only where it must be.
     QList<bool> quoted;
+    // Each cell's text as the file had it (inside its quotes; an unquoted
+    // one with its blanks and any formula quote): a cell whose value is
+    // still what was read is written back so, to the character. A cell
+    // beyond the list is new.
+    QStringList read;
+    // A row whose quote was still open at the end of its line (parseCsv
+    // with CsvRows::TornKept): a line cut off.
+    bool torn = false;
 };
 
 // A sheet as read: its rows, the header first, blank rows kept where they
@@ -90,6 +99,21 @@ QString sheetPlace(const QString& sheet, int line, const QString& column = {});
 // header holds most of, outside quotes. Throws SheetError.
 Sheet parseSheet(const QByteArray& bytes, const QString& name,
                  std::optional<SheetEncoding> encoding = std::nullopt);
+
+// How rows are told when a quote is open at a line's end.
+enum class CsvRows {
+    Spanning, // the cell goes on to the next line; a quote never closed is an error
+    TornKept, // the row ends there, marked torn: a record that only grows,
+              // whose last line a cut may have left torn
+};
+
+// Reads bytes as CSV by the same rules as a sheet (its encodings,
+// delimiters, quotes, line ends and formula quote), whatever their size:
+// for every CSV file the programs read (a sheet, a send log), each read
+// within its own bound. Throws SheetError.
+Sheet parseCsv(const QByteArray& bytes, const QString& name,
+               std::optional<SheetEncoding> encoding = std::nullopt,
+               CsvRows rows = CsvRows::Spanning);
 
 // The sheet at path, read with the bounds of a named settings file (a plain
 // file or a pipe, at most NamedFileSizeLimit bytes), then parsed. Throws

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "send_record.h"
 
+#include "fleet_sheet.h"
 #include "send_round.h"
+
+#include "bounded_read.h"
 
 #include "csv_text.h"
 #include "record_file.h"
@@ -71,31 +74,70 @@ QString absolutePath(const QString& file) {
 }
 } // namespace
 
-QStringList filesNotRecordedAsSent(const QStringList& files, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read the log \"%1\". %2")
-                                     .arg(path, file.errorString())
+std::vector<SendLogLine> sendLogLines(const QByteArray& bytes, const QString& name) {
+    Sheet log;
+    try {
+        log = parseCsv(bytes, name, std::nullopt, CsvRows::TornKept);
+    } catch (const SheetEncodingError& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read the log \"%1\". Line %2 is not "
+                                                "UTF-8 text: a spreadsheet saved the log in an "
+                                                "8-bit code page. Save it as \"CSV UTF-8\"")
+                                     .arg(name)
+                                     .arg(failure.line)
                                      .toStdString());
-    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(file.readAll()));
-    const qsizetype fileColumn = rows.empty() ? -1 : rows.front().indexOf(QStringLiteral("file"));
-    const qsizetype outcomeColumn =
-        rows.empty() ? -1 : rows.front().indexOf(QStringLiteral("outcome"));
+    } catch (const SheetError& failure) {
+        QString problem = failure.problem;
+        problem[0] = problem[0].toUpper();
+        if (failure.line > 0)
+            problem = QStringLiteral("Line %1: %2").arg(failure.line).arg(failure.problem);
+        throw std::runtime_error(
+            QStringLiteral("Cannot read the log \"%1\". %2").arg(name, problem).toStdString());
+    }
+    const auto column = [&](const char* heading) -> qsizetype {
+        if (log.rows.empty())
+            return -1;
+        const QStringList& header = log.rows.front().cells;
+        for (qsizetype i = 0; i < header.size(); ++i)
+            if (header[i].trimmed().compare(QLatin1String(heading), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const qsizetype timeColumn = column("time");
+    const qsizetype fileColumn = column("file");
+    const qsizetype outcomeColumn = column("outcome");
     if (fileColumn < 0 || outcomeColumn < 0)
         throw std::runtime_error(QStringLiteral("\"%1\" is no log of send: its first line is not "
                                                 "the header \"%2\"")
-                                     .arg(path, RecordColumns.join(QLatin1Char(',')))
+                                     .arg(name, RecordColumns.join(QLatin1Char(',')))
                                      .toStdString());
-    QSet<QString> sent;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        const QStringList& row = rows[i];
-        if (row.size() <= std::max(fileColumn, outcomeColumn) ||
-            row[outcomeColumn] != QLatin1String("sent"))
+    std::vector<SendLogLine> lines;
+    for (std::size_t i = 1; i < log.rows.size(); ++i) {
+        const SheetRow& row = log.rows[i];
+        if (row.torn || row.cells.size() <= std::max(fileColumn, outcomeColumn))
             continue;
-        const QString name = csvCellText(row[fileColumn]);
-        if (name != QLatin1String("-"))
-            sent << absolutePath(name);
+        lines.push_back({row.line, row.cells.value(timeColumn), row.cells[fileColumn],
+                         row.cells[outcomeColumn]});
     }
+    return lines;
+}
+
+std::vector<SendLogLine> readSendLog(const QString& path) {
+    QByteArray bytes;
+    try {
+        bytes = readOrdinaryFile(path, {QStringLiteral("a send log"), SendLogSizeLimit});
+    } catch (const FileError& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read the log \"%1\". %2")
+                                     .arg(path, failure.reason)
+                                     .toStdString());
+    }
+    return sendLogLines(bytes, path);
+}
+
+QStringList filesNotRecordedAsSent(const QStringList& files, const QString& path) {
+    QSet<QString> sent;
+    for (const SendLogLine& line : readSendLog(path))
+        if (line.outcome == QLatin1String("sent") && line.file != QLatin1String("-"))
+            sent << absolutePath(line.file);
     QStringList rest;
     for (const QString& file : files)
         if (file == QLatin1String("-") || !sent.contains(absolutePath(file)))

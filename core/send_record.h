@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class RecordFile;
 struct RoundRadio;
@@ -42,6 +43,31 @@ private:
 // How the record names a file: the same on every system, with forward
 // slashes ("vessels/aurora.json", typed as vessels\aurora.json on Windows).
 QString recordedFileName(const QString& file);
+
+// The most a send log is read to: some 80,000 radios' lines. A longer log
+// is refused, with its size, before a byte of it is read.
+inline constexpr qint64 SendLogSizeLimit = 16 * 1024 * 1024;
+
+// One radio's line of a send log, as read back: its line in the file, and
+// the cells the programs use.
+struct SendLogLine {
+    int line = 0;
+    QString time;
+    QString file;
+    QString outcome;
+};
+
+// The radios' lines of a send log's bytes, read by the CSV rules of every
+// CSV the programs read (the delimiter and encoding a spreadsheet saved it
+// with; its columns found by the header's names). A line cut off (a quote
+// left open, cells missing) is left out. name stands for the file in
+// messages. Throws std::runtime_error when the text is no log of send.
+std::vector<SendLogLine> sendLogLines(const QByteArray& bytes, const QString& name);
+
+// The send log at path, read within SendLogSizeLimit (a plain file: a
+// folder, a device or a named pipe is refused unread). Throws
+// std::runtime_error naming the file.
+std::vector<SendLogLine> readSendLog(const QString& path);
 
 // The files of a round that the record at path does not record as sent
 // (no line of it has the outcome "sent"), in their order: what a round

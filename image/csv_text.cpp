@@ -2,8 +2,9 @@
 #include "csv_text.h"
 
 namespace {
-// What a spreadsheet takes for the start of a formula.
-bool startsAFormula(const QString& text) {
+// What a spreadsheet may take for the start of a formula, when a file is
+// read back.
+bool mayStartAFormula(const QString& text) {
     if (text.isEmpty())
         return false;
     switch (text.front().unicode()) {
@@ -19,13 +20,41 @@ bool startsAFormula(const QString& text) {
     }
 }
 
-// Text that needs the single quote in front: a formula's start, or single
-// quotes before one, so that reading back takes off exactly the one added.
-bool needsShield(const QString& text) {
+// What a spreadsheet would run as a formula: "=", "@", a tab or a carriage
+// return first, or "+" or "-" before anything but digits and blanks (a
+// telephone number such as "+47 900 12 345", or "-5", is kept as text).
+bool startsAFormula(const QString& text) {
+    if (!mayStartAFormula(text))
+        return false;
+    if (text.front() != QLatin1Char('+') && text.front() != QLatin1Char('-'))
+        return true;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if ((text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) &&
+            text[i] != QLatin1Char(' '))
+            return true;
+    return false;
+}
+
+// Text after its leading single quotes.
+qsizetype afterQuotes(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char('\''))
         ++i;
-    return startsAFormula(text.mid(i));
+    return i;
+}
+
+// Text that needs the single quote in front: a formula's start, or single
+// quotes before what may start one, so that reading back takes off exactly
+// the one added.
+bool needsShield(const QString& text) {
+    const qsizetype quotes = afterQuotes(text);
+    return quotes == 0 ? startsAFormula(text) : mayStartAFormula(text.mid(quotes));
+}
+
+// A cell that begins with the single quote a writer puts before what may
+// start a formula: the quote is taken off when read.
+bool isShielded(const QString& cell) {
+    return cell.startsWith(QLatin1Char('\'')) && mayStartAFormula(cell.mid(afterQuotes(cell)));
 }
 } // namespace
 
@@ -34,7 +63,7 @@ QString formulaShielded(const QString& text) {
 }
 
 QString formulaUnshielded(const QString& cell) {
-    return cell.startsWith(QLatin1Char('\'')) && needsShield(cell.mid(1)) ? cell.mid(1) : cell;
+    return isShielded(cell) ? cell.mid(1) : cell;
 }
 
 QString csvCell(const QString& text) {
@@ -44,54 +73,4 @@ QString csvCell(const QString& text) {
         return cell;
     cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + cell + QLatin1Char('"');
-}
-
-QString csvCellText(const QString& cell) {
-    return formulaUnshielded(cell);
-}
-
-std::vector<QStringList> csvRows(const QString& text) {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    bool rowHasContent = false;
-    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c != QLatin1Char('"'))
-                cell += c;
-            else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
-                cell += text[++i];
-            else
-                quoted = false;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-            rowHasContent = true;
-        } else if (c == QLatin1Char(',')) {
-            row << cell;
-            cell.clear();
-            rowHasContent = true;
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() &&
-                   text[i + 1] == QLatin1Char('\n')) {
-            continue; // the CR of a CRLF line end
-        } else if (c == QLatin1Char('\n')) {
-            row << cell;
-            rows.push_back(row);
-            row.clear();
-            cell.clear();
-            rowHasContent = false;
-        } else {
-            cell += c;
-            rowHasContent = true;
-        }
-    }
-    if (rowHasContent) {
-        row << cell;
-        rows.push_back(row);
-    }
-    return rows;
 }

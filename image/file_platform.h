@@ -83,8 +83,9 @@ public:
     bool isPlainFile() const { return plain_; }
     // How many bytes it holds; 0 for a pipe or a terminal.
     qint64 size() const;
-    // Everything it holds (a plain file). Throws FileError ("Cannot read").
-    QByteArray readAll();
+    // At most count bytes from offset from on (a plain file): fewer only at
+    // its end. Throws FileError ("Cannot read").
+    QByteArray readRange(qint64 from, qint64 count);
     // Cuts it to size bytes. Throws FileError ("Cannot write").
     void cut(qint64 size);
     // Writes bytes at its end. Throws FileError ("Cannot write").
@@ -104,6 +105,11 @@ private:
 // What stands at a path, as far as reading a settings file cares.
 enum class FileKind { Missing, Regular, Folder, Pipe, Device, Other };
 FileKind kindOfFile(const QString& path);
+
+// Whether path names the pipe or file this program reads as its standard
+// input (/dev/stdin, /dev/fd/0): already open, so reading it cannot wait for
+// a writer that never comes. Always false on Windows.
+bool isStandardInput(const QString& path);
 
 // 0 when the user may write the existing file at path, else the system's
 // reason as an errno value (EACCES, EROFS...).

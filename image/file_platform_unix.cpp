@@ -232,21 +232,23 @@ qint64 GrowingFile::size() const {
                                                                                    : 0;
 }
 
-QByteArray GrowingFile::readAll() {
+QByteArray GrowingFile::readRange(qint64 from, qint64 count) {
     const int fd = static_cast<int>(handle_);
-    QByteArray bytes;
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got),
+                                  static_cast<off_t>(from + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             fail(FileError::Step::Read, path_, errno);
         if (n == 0)
-            return bytes;
-        bytes.append(buffer, n);
-        at += n;
+            break;
+        got += n;
     }
+    bytes.truncate(got);
+    return bytes;
 }
 
 void GrowingFile::cut(qint64 size) {
@@ -293,6 +295,14 @@ FileKind kindOfFile(const QString& path) {
     if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
         return FileKind::Device;
     return FileKind::Other;
+}
+
+bool isStandardInput(const QString& path) {
+    struct stat named = {};
+    struct stat input = {};
+    return ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           ::fstat(STDIN_FILENO, &input) == 0 && named.st_dev == input.st_dev &&
+           named.st_ino == input.st_ino;
 }
 
 int writeAccessError(const QString& path) {

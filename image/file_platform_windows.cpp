@@ -110,21 +110,25 @@ qint64 GrowingFile::size() const {
     return ::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size) ? size.QuadPart : 0;
 }
 
-QByteArray GrowingFile::readAll() {
+QByteArray GrowingFile::readRange(qint64 from, qint64 count) {
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    QByteArray bytes;
     LARGE_INTEGER start{};
+    start.QuadPart = from;
     if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
         fail(FileError::Step::Read, path_, ::GetLastError());
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr))
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        DWORD n = 0;
+        if (!::ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n,
+                        nullptr))
             fail(FileError::Step::Read, path_, ::GetLastError());
-        if (got == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<qsizetype>(got));
+        if (n == 0)
+            break;
+        got += static_cast<qsizetype>(n);
     }
+    bytes.truncate(got);
+    return bytes;
 }
 
 void GrowingFile::cut(qint64 size) {
@@ -163,6 +167,10 @@ FileKind kindOfFile(const QString& path) {
     if (file.isDir())
         return FileKind::Folder;
     return file.isFile() ? FileKind::Regular : FileKind::Other;
+}
+
+bool isStandardInput(const QString&) {
+    return false;
 }
 
 int writeAccessError(const QString& path) {

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 RecordFile::RecordFile(const QString& path, const QByteArray& header)
     : file_(std::make_unique<GrowingFile>(path)), path_(path) {
     if (!file_->isPlainFile()) {
@@ -15,24 +17,39 @@ RecordFile::RecordFile(const QString& path, const QByteArray& header)
         file_->sync();
         return;
     }
-    const QByteArray held = file_->readAll();
-    qsizetype end = held.size();
-    while (end > 0 && held[end - 1] == '\0')
-        --end;
-    const QByteArray text = held.left(end);
+    // Only the record's end is read, however long it has grown: the zeros
+    // a cut left there, and its last byte.
+    const qint64 held = file_->size();
+    qint64 end = held;
+    constexpr qint64 Chunk = 64 * 1024;
+    while (end > 0) {
+        const qint64 from = std::max<qint64>(0, end - Chunk);
+        const QByteArray tail = file_->readRange(from, end - from);
+        qsizetype last = tail.size();
+        while (last > 0 && tail[last - 1] == '\0')
+            --last;
+        const bool cutShort = tail.size() < end - from;
+        end = from + last;
+        if (last > 0 || cutShort)
+            break;
+    }
     QStringList repairs;
-    if (end < held.size())
+    if (end < held)
         repairs << QStringLiteral("zeros at its end were removed");
     const QByteArray headerLine = header + '\n';
-    if (text.isEmpty() || (headerLine.startsWith(text) && text != headerLine)) {
+    // A record longer than its header line has a header, whole or not.
+    const QByteArray text =
+        end <= headerLine.size() ? file_->readRange(0, end) : file_->readRange(end - 1, 1);
+    if (end <= headerLine.size() &&
+        (text.isEmpty() || (headerLine.startsWith(text) && text != headerLine))) {
         // No line yet, or a header cut off: the record starts over.
-        if (!held.isEmpty())
+        if (held > 0)
             file_->cut(0);
         if (!text.isEmpty())
             repairs << QStringLiteral("a header cut off was written again");
         file_->append(headerLine);
     } else {
-        if (end < held.size())
+        if (end < held)
             file_->cut(end);
         if (!text.endsWith('\n')) {
             file_->append(QByteArray(1, '\n'));

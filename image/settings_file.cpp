@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_file.h"
 
+#include "bounded_read.h"
+
 #include "file_platform.h"
 
 #include <QCryptographicHash>
@@ -211,8 +213,8 @@ std::optional<SettingsDocument> readDocument(const QString& path, ContentRule ru
 }
 } // namespace
 
-QByteArray readNamedFile(const QString& path) {
-    return readBoundedFile(path, kindOfFile(path), NamedFileSizeLimit + 1);
+QByteArray readNamedFile(const QString& path, const QString& kind) {
+    return readOrdinaryFile(path, {kind, NamedFileSizeLimit});
 }
 
 std::optional<SettingsDocument> readSettingsDocument(const QString& path, ContentRule rule) {

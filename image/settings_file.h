@@ -68,12 +68,12 @@ SettingsDocument settingsDocumentFromBytes(const QByteArray& bytes, ContentRule 
 // settingsDocumentFromBytes. Throws FileError naming name when it fails.
 QByteArray readNamedBytes(QIODevice& device, const QString& name);
 
-// The bytes of another file the user named (a fleet's sheet), read with the
-// bounds of a named settings file: a plain file or a pipe, to its end but at
-// most NamedFileSizeLimit + 1 bytes, so that the caller can tell a file too
-// large. Throws FileError for a missing file, a folder, a device, and one
-// that cannot be opened or read.
-QByteArray readNamedFile(const QString& path);
+// The bytes of another file the user named (a fleet's sheet, its profiles),
+// read by readOrdinaryFile with the size of a named settings file as the
+// bound; kind is what the messages call such a file ("a sheet"). Throws
+// FileError for a missing file, a folder, a device, a named pipe, one larger
+// than NamedFileSizeLimit, and one that cannot be opened or read.
+QByteArray readNamedFile(const QString& path, const QString& kind = QStringLiteral("a profile"));
 
 // The bytes of document in its form: 97 bytes, or the profile's text.
 QByteArray settingsBytes(const SettingsDocument& document);

@@ -510,8 +510,8 @@ private slots:
         row("not UTF-8",
             "name,notes\nb\xe9"
             "b\xe9,x\n",
-            "sheet.csv, line 2: the sheet is not UTF-8 text (the byte 0xE9 on this line is not "
-            "UTF-8)");
+            "sheet.csv, line 2: the sheet is not UTF-8 text (the byte 0xE9 at offset 12 of the "
+            "file, on this line, is not UTF-8)");
         row("no name column", "mmsi\n211234560\n",
             "sheet.csv, line 1: the header has no \"name\" column");
         row("unknown column", "name,chanel.7\na,157000\n",
@@ -535,6 +535,36 @@ private slots:
             "sheet.csv, line 2, column \"name\": a name cannot hold /");
         row("a backslash in a name", "name\n..\\a\n",
             "sheet.csv, line 2, column \"name\": a name cannot hold /");
+        // Names that would look like other names as file names.
+        row("a byte-order mark at the start of a middle line", "name\nv01\n\xef\xbb\xbfv02\n",
+            "sheet.csv, line 3, column \"name\": the name holds U+FEFF, a byte-order mark");
+        row("a zero-width space",
+            "name\nv\xe2\x80\x8b"
+            "01\n",
+            "sheet.csv, line 2, column \"name\": the name holds U+200B, a character that does "
+            "not show");
+        row("a right-to-left override", "name\nv01\xe2\x80\xaegpj.exe\n",
+            "sheet.csv, line 2, column \"name\": the name holds U+202E, a character that does "
+            "not show");
+        row("the replacement character",
+            "name\nv\xef\xbf\xbd"
+            "01\n",
+            "sheet.csv, line 2, column \"name\": the name holds U+FFFD, the mark left where "
+            "text could not be read");
+        row("a control character beyond ASCII",
+            "name\nv\xc2\x85"
+            "01\n",
+            "sheet.csv, line 2, column \"name\": the name holds U+0085, a control character");
+        row("letters an 8-bit save made \"?\"",
+            "name\n?\xc3\xb3"
+            "d?\n",
+            "sheet.csv, line 2, column \"name\": a name cannot hold \"?\", since it is the "
+            "profile's file name. Where the name had a letter such as \u0141, \u017A or \u03A9 "
+            "there, the sheet was saved in a code page that lacks these letters: save it again "
+            "as \"CSV UTF-8\"");
+        row("a UTF-8 letter cut off at the sheet's end", "name\nv01\n\xc3",
+            "sheet.csv, line 3: the sheet is not UTF-8 text (the byte 0xC3 at offset 9 of the "
+            "file, on this line, is not UTF-8)");
         row("..", "name\n..\n",
             "sheet.csv, line 2, column \"name\": a name cannot begin with \".\"");
         row("a reserved Windows name", "name\nCom1\n",

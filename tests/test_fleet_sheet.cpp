@@ -62,8 +62,9 @@ private slots:
         row("latin-1, named", "name,notes\nB\xf8lgen,\xa9\n", "latin-1",
             QStringLiteral("1:name|notes\n2:Bølgen|©"));
         row("8-bit text, no code page named", "name,notes\nAurora,ok\nB\xf8lgen,x\n", "",
-            QStringLiteral("sheet.csv, line 3: the sheet is not UTF-8 text (the byte 0xF8 on "
-                           "this line is not UTF-8): a spreadsheet saved it in an 8-bit code "
+            QStringLiteral("sheet.csv, line 3: the sheet is not UTF-8 text (the byte 0xF8 at "
+                           "offset 22 of the file, on this line, is not UTF-8): a spreadsheet "
+                           "saved it in an 8-bit code "
                            "page. Name the code page with --encoding windows-1252 (or "
                            "latin-1), or save the sheet as UTF-8: in Excel as \"CSV UTF-8\", in "
                            "LibreOffice with the filter options 44,34,76"));
@@ -86,15 +87,31 @@ private slots:
         row("blank rows are kept where they are", "name\nAurora\n\nBoreas\n", "",
             QStringLiteral("1:name\n2:Aurora\n3:\n4:Boreas"));
         row("blanks around an unquoted cell are not the cell's", "name , mmsi\n Aurora ,1\n", "",
-            QStringLiteral("1:name|mmsi\n2:Aurora|1"), ',', false);
+            QStringLiteral("1:name|mmsi\n2:Aurora|1"));
         // A cell a spreadsheet would run as a formula is kept behind a
         // single quote, which reads back off; a sheet's own quote stays.
         row("cells shielded from being run as formulas",
             "name,notes\nAurora,'=1+2\nBoreas,'-5 m\nCirrus,'tis\nDelos,''=x\n", "",
             QStringLiteral(
                 "1:name|notes\n2:Aurora|=1+2\n3:Boreas|-5 m\n4:Cirrus|'tis\n5:Delos|'=x"));
-        row("UTF-16 that is not", QByteArray("\xff\xfe\x00\xd8", 4), "",
-            QStringLiteral("sheet.csv: it begins as UTF-16 text but is not valid UTF-16"));
+        row("CR line ends (an old Mac sheet)",
+            "name,mmsi\rB\xc3\xb8lgen,211234560\r\xce\xa9mega,\r", "", twoVessels);
+        row("CR line ends and a cell on two lines", "name,notes\rAurora,\"a\rb\"\rBoreas,x", "",
+            QStringLiteral("1:name|notes\n2:Aurora|a\rb\n4:Boreas|x"));
+        row("UTF-16 with a second byte-order mark after the first (as ssconvert writes it)",
+            utf16(QStringLiteral("\uFEFFname,mmsi\nBølgen,211234560\nΩmega,\n"),
+                  QStringConverter::Utf16LE),
+            "", twoVessels);
+        row("UTF-16 with a lone surrogate", QByteArray("\xff\xfen\x00\x00\xd8\n\x00", 8), "",
+            QStringLiteral("sheet.csv: it begins as UTF-16 text but is not valid UTF-16 (a lone "
+                           "surrogate U+D800 at offset 4 of the file)"));
+        row("UTF-16 with an odd byte at its end",
+            utf16(QStringLiteral("name\nv01\n"), QStringConverter::Utf16LE) + QByteArray(1, 'v'),
+            "",
+            QStringLiteral(
+                "sheet.csv: it begins as UTF-16 text but is not valid UTF-16 (an odd last "
+                "byte at offset 20 of the file): save the sheet again, as "
+                "\"CSV UTF-8\""));
         row("a quote not closed", "name,notes\nAurora,\"open\n", "",
             QStringLiteral("sheet.csv, line 2: a quote is not closed"));
         row("text after a closing quote", "name\n\"Aurora\"x\n", "",
@@ -133,8 +150,9 @@ private slots:
             }
             return {};
         };
-        QCOMPARE(refusal(big), big + QStringLiteral(": it is larger than 1 MiB, more than a sheet "
-                                                    "of any fleet"));
+        QCOMPARE(refusal(big), QStringLiteral("Cannot read file \"%1\". It holds 1,048,582 bytes "
+                                              "(1.0 MiB), more than the 1 MiB a sheet may hold")
+                                   .arg(big));
         QCOMPARE(refusal(dir.path()),
                  QStringLiteral("Cannot open file \"%1\". It is a folder").arg(dir.path()));
         QCOMPARE(refusal(dir.filePath(QStringLiteral("none.csv"))),
@@ -151,7 +169,7 @@ private slots:
     void writtenBackOnlyInItsCodePage() {
         Sheet sheet = parseSheet("name\nB\xf8lgen\n", QStringLiteral("sheet.csv"),
                                  SheetEncoding::Windows1252);
-        sheet.rows.push_back({{QStringLiteral("Ωmega")}, 3, {}});
+        sheet.rows.push_back({{QStringLiteral("Ωmega")}, 3, {}, {}, false});
         try {
             sheetBytes(sheet);
             QFAIL("Omega written in windows-1252");
@@ -162,6 +180,33 @@ private slots:
         }
         sheet.rows.back().cells = QStringList{QStringLiteral("a, \"b\"")};
         QCOMPARE(sheetBytes(sheet), QByteArray("name\nB\xf8lgen\n\"a, \"\"b\"\"\"\n"));
+    }
+
+    // A cell still as it was read goes back to the character, whatever
+    // it holds (a telephone number, blanks, a quote of its own); a cell
+    // given a new value is written with the formula quote where a
+    // spreadsheet would run it, and "+" or "-" before digits is a number.
+    void unchangedCellsAreWrittenAsRead() {
+        const QByteArray read = "name,owner phone,notes\r\n"
+                                "aurora,+47 900 12 345,'=x\r\n"
+                                "boreas,  -5 ,\"say \"\"hi\"\"\"\r\n"
+                                "cirrus,'+47 1,\r\n";
+        Sheet sheet = parseSheet(read, QStringLiteral("sheet.csv"));
+        QCOMPARE(sheet.rows[1].cells, (QStringList{"aurora", "+47 900 12 345", "=x"}));
+        QCOMPARE(sheetBytes(sheet), read);
+        sheet.rows[1].cells[0] = QStringLiteral("-aurora");
+        sheet.rows[2].cells[2] = QStringLiteral("=SUM(A1)");
+        sheet.rows[3].cells[1] = QStringLiteral("+47 2");
+        sheet.rows[3].cells[2] = QStringLiteral("@me");
+        QCOMPARE(sheetBytes(sheet), QByteArray("name,owner phone,notes\r\n"
+                                               "'-aurora,+47 900 12 345,'=x\r\n"
+                                               "boreas,  -5 ,\"'=SUM(A1)\"\r\n"
+                                               "cirrus,+47 2,'@me\r\n"));
+        // And each reads back as it was given.
+        const Sheet again = parseSheet(sheetBytes(sheet), QStringLiteral("sheet.csv"));
+        QCOMPARE(again.rows[1].cells[0], QStringLiteral("-aurora"));
+        QCOMPARE(again.rows[2].cells[2], QStringLiteral("=SUM(A1)"));
+        QCOMPARE(again.rows[3].cells, (QStringList{"cirrus", "+47 2", "@me"}));
     }
 
     void header_data() {

@@ -291,6 +291,27 @@ private slots:
         QVERIFY(mine == theirs);
     }
 
+    // Save writes back a cell nobody changed exactly as it was read: a
+    // telephone number in a column of the technician's own keeps its "+"
+    // and gets no quote. What is typed gets the formula quote only where a
+    // spreadsheet would run it.
+    void savingKeepsUntouchedCellsAsRead() {
+        const QByteArray sheet = "name,mmsi,owner phone,notes\n"
+                                 "aurora,211234560,+47 900 12 345,\n"
+                                 "borealis,244123456,-5,\n";
+        makeFleet(fleetPath(), sheet);
+        const auto window = openWindow(fleetPath());
+        FleetTableModel& model = *window->Vessels;
+        typeIntoCell(*window, 0, model.columnOfKey("notes"), "=HYPERLINK(\"x\")");
+        typeIntoCell(*window, 1, model.columnOfKey("notes"), "+47 1");
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QTRY_VERIFY(!model.isModified());
+        QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels.csv")),
+                 QByteArray("name,mmsi,owner phone,notes\n"
+                            "aurora,211234560,+47 900 12 345,\"'=HYPERLINK(\"\"x\"\")\"\n"
+                            "borealis,244123456,-5,+47 1\n"));
+    }
+
     // Add a vessel and type its name; add a column for a key; delete a
     // vessel only once the question is answered yes.
     void addingAndDeleting() {

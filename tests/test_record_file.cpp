@@ -35,6 +35,9 @@ private slots:
                                << false;
         QTest::newRow("last line cut off")
             << Held("time,name\na,b\nc,") << h << QByteArray("time,name\na,b\nc,\nx\n") << true;
+        QTest::newRow("zeros beyond what one read takes")
+            << Held(QByteArray("time,name\na,b\n") + QByteArray(200 * 1024, '\0')) << h
+            << QByteArray("time,name\na,b\nx\n") << true;
         QTest::newRow("last line cut off, then zeros")
             << Held(QByteArray("time,name\na,b\nc,") + QByteArray(300, '\0')) << h
             << QByteArray("time,name\na,b\nc,\nx\n") << true;

@@ -6,6 +6,7 @@
 
 #include "csv_text.h"
 #include "fleet_record.h"
+#include "fleet_sheet.h"
 #include "send_record.h"
 #include "send_round.h"
 #include "test_files.h"
@@ -38,10 +39,9 @@ std::vector<RoundRadio> threeRadios() {
 
 // The outcome column of each line of a record, after its header.
 QStringList outcomesIn(const QString& path) {
-    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(fileBytes(path)));
     QStringList outcomes;
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        outcomes << rows[i].value(1) + QLatin1Char(' ') + rows[i].value(7);
+    for (const SendLogLine& line : readSendLog(path))
+        outcomes << line.file + QLatin1Char(' ') + line.outcome;
     return outcomes;
 }
 } // namespace
@@ -248,8 +248,12 @@ private slots:
                                << "\"say \"\"hi\"\"\"";
         QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"y\")"
                                  << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
-        QTest::newRow("plus") << "+1"
-                              << "'+1";
+        QTest::newRow("plus before digits, a number") << "+1"
+                                                      << "+1";
+        QTest::newRow("a telephone number") << "+47 900 12 345"
+                                            << "+47 900 12 345";
+        QTest::newRow("plus before a formula") << "+A1"
+                                               << "'+A1";
         QTest::newRow("minus") << "-2+3"
                                << "'-2+3";
         QTest::newRow("at") << "@SUM(A1)"
@@ -271,12 +275,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, cell);
         QCOMPARE(csvCell(text), cell);
-        const std::vector<QStringList> rows =
-            csvRows(QStringLiteral("\uFEFFa,") + cell + QStringLiteral(",z\r\nnext"));
-        QCOMPARE(rows.size(), std::size_t(2));
-        QCOMPARE(rows[0].size(), 3);
-        QCOMPARE(csvCellText(rows[0][1]), text);
-        QCOMPARE(rows[1], QStringList{QStringLiteral("next")});
+        const Sheet read =
+            parseCsv((QStringLiteral("\uFEFFa,") + cell + QStringLiteral(",z\r\nnext")).toUtf8(),
+                     QStringLiteral("record.csv"));
+        QCOMPARE(read.rows.size(), std::size_t(2));
+        QCOMPARE(read.rows[0].cells.size(), 3);
+        QCOMPARE(read.rows[0].cells[1], text);
+        QCOMPARE(read.rows[1].cells, QStringList{QStringLiteral("next")});
     }
 
     // A resumed round leaves out what the record says was sent, however
