@@ -9,6 +9,7 @@
 #include "fleet_table_model.h"
 #include "port_choice.h"
 #include "send_record.h"
+#include "settings_location.h"
 #include "veskal_application.h"
 
 #include <QCloseEvent>
@@ -41,10 +42,39 @@
 #include <exception>
 
 namespace {
-// The window's remembered size and folder, the user's own.
-QSettings fleetSettings() {
+// Where earlier builds kept the window's settings, and Windows builds keep
+// them still: Qt's own place for them, a "Veskal" folder of the user's
+// configuration folder.
+QSettings qtPlacedSettings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veskal"),
                      QStringLiteral("Veskal Fleet"));
+}
+
+#ifndef Q_OS_WIN
+// The settings an earlier build left in Qt's place are moved to path once,
+// the first time the window wants them and path holds none yet; their
+// folder goes with them when nothing else is left in it.
+void moveEarlierSettings(const QString& path) {
+    const QString earlier = qtPlacedSettings().fileName();
+    if (earlier == path || QFileInfo::exists(path) || !QFileInfo(earlier).isFile())
+        return;
+    makeUserConfigFolder();
+    if (QFile::rename(earlier, path))
+        QDir().rmdir(QFileInfo(earlier).absolutePath());
+}
+#endif
+
+// The window's remembered size and folder, the user's own: in the user's
+// configuration folder that the packaged settings window keeps Veskal.Dat
+// in (veskal); on Windows in Qt's place, %APPDATA%\Veskal.
+QSettings fleetSettings() {
+#ifdef Q_OS_WIN
+    return qtPlacedSettings();
+#else
+    const QString path = userConfigFolder() + QStringLiteral("/Veskal Fleet.ini");
+    moveEarlierSettings(path);
+    return QSettings(path, QSettings::IniFormat);
+#endif
 }
 
 const QString Title = QStringLiteral("Veskal Fleet");
@@ -376,6 +406,9 @@ void FleetWindow::restoreSettings() {
 }
 
 void FleetWindow::saveSettings() const {
+#ifndef Q_OS_WIN
+    makeUserConfigFolder();
+#endif
     QSettings settings = fleetSettings();
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("splitter"), splitter_->saveState());

@@ -15,13 +15,16 @@ bool settingsInUserFolder() {
 #endif
 }
 
-QString userSettingsPath() {
+QString userConfigFolder() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     // A relative path is to be passed over, as if the variable were unset.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(config + QStringLiteral("/veskal/")) + QLatin1Char('/') +
-           QLatin1String(SettingsFileName);
+    return QDir::cleanPath(config + QStringLiteral("/veskal/"));
+}
+
+QString userSettingsPath() {
+    return userConfigFolder() + QLatin1Char('/') + QLatin1String(SettingsFileName);
 }
 
 bool isUserSettingsFile(const QString& path) {
@@ -36,11 +39,14 @@ QString saveRemedy(const QString& path) {
 }
 
 void makeUserSettingsFolder(const QString& path) {
-    if (!isUserSettingsFile(path))
-        return;
+    if (isUserSettingsFile(path))
+        makeUserConfigFolder();
+}
+
+void makeUserConfigFolder() {
     // Made for the user's eyes only, as configuration folders are. A folder
     // that cannot be made shows itself in the save that follows.
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = userConfigFolder();
     const QString config = QFileInfo(folder).absolutePath();
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (!QFileInfo::exists(config) && makeFolderOnDisk(config))

@@ -16,8 +16,12 @@
 // Whether this build keeps the settings in the user's configuration folder.
 bool settingsInUserFolder();
 
-// The user's own settings file, $XDG_CONFIG_HOME/veskal/Veskal.Dat, with
-// ~/.config in place of a variable that is unset, empty or not absolute.
+// The user's configuration folder, $XDG_CONFIG_HOME/veskal, with ~/.config
+// in place of a variable that is unset, empty or not absolute: the packaged
+// program's Veskal.Dat and, but on Windows, the fleet window's own settings.
+QString userConfigFolder();
+
+// The user's own settings file, Veskal.Dat in userConfigFolder().
 QString userSettingsPath();
 
 // Whether path is this user's own settings file of the packaged program.
@@ -34,3 +38,8 @@ QString saveRemedy(const QString& path);
 // first close makes it. Anything else is left to the save: the folder of a
 // named file or of the portable program's file is the user's to make.
 void makeUserSettingsFolder(const QString& path);
+
+// Creates userConfigFolder(), and the configuration folder above it, for
+// the user's eyes only, where they are missing; a folder that cannot be
+// made shows itself in the save that follows.
+void makeUserConfigFolder();

@@ -130,12 +130,16 @@ class FleetWindowTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(settingsFolder.isValid());
+        // The user's configuration folder, and Qt's place in it that
+        // earlier builds and the Windows build keep the settings in.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     }
     void init() {
         work = std::make_unique<QTemporaryDir>();
         QVERIFY(work->isValid());
         QFile::remove(settingsFolder.filePath(QStringLiteral("Veskal/Veskal Fleet.ini")));
+        QFile::remove(settingsFolder.filePath(QStringLiteral("veskal/Veskal Fleet.ini")));
     }
 
     // Every control named as tests find it, and as a screen reader says it,
@@ -400,7 +404,41 @@ private slots:
         const auto again = openWindow(QString());
         QTRY_COMPARE(again->folder(), plain);
         QCOMPARE(again->size(), QSize(701, 502));
+#ifndef Q_OS_WIN
+        // Beside the settings window's Veskal.Dat, in one folder.
+        QVERIFY(QFileInfo::exists(settingsFolder.filePath("veskal/Veskal Fleet.ini")));
+        QVERIFY(!QFileInfo::exists(settingsFolder.filePath("Veskal")));
+#endif
     }
+
+#ifndef Q_OS_WIN
+    // The settings an earlier build left in a "Veskal" folder of their own
+    // are moved once into the one configuration folder, and an earlier
+    // build's settings written after that stay where it keeps them.
+    void earlierSettingsAreMovedOnce() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const QString earlier = settingsFolder.filePath("Veskal/Veskal Fleet.ini");
+        const QString moved = settingsFolder.filePath("veskal/Veskal Fleet.ini");
+        const auto writeEarlier = [&earlier](const QString& folder) {
+            QVERIFY(QDir().mkpath(QFileInfo(earlier).absolutePath()));
+            writeFileBytes(earlier, "[General]\nfolder=" + folder.toUtf8() + "\n");
+        };
+        writeEarlier(fleetPath());
+        {
+            const auto window = openWindow(QString());
+            QTRY_COMPARE(window->folder(), fleetPath());
+            QVERIFY(!QFileInfo::exists(settingsFolder.filePath("Veskal")));
+            const QSettings settings(moved, QSettings::IniFormat);
+            QCOMPARE(settings.value("folder").toString(), fleetPath());
+        }
+        const QString other = work->filePath("other");
+        makeFleet(other, ThreeVessels);
+        writeEarlier(other);
+        const auto again = openWindow(QString());
+        QTRY_COMPARE(again->folder(), fleetPath());
+        QCOMPARE(fileBytes(earlier), "[General]\nfolder=" + other.toUtf8() + "\n");
+    }
+#endif
 
     // Import sheet reads a CSV as fleet does: Excel's 8-bit "CSV (Comma
     // delimited)" is offered to be read as Windows-1252, and Save writes it

@@ -144,8 +144,8 @@ grep -qxF '    "channel.20": 156500,' "$fleet/vessels/borealis.json" ||
 xdotool windowfocus --sync "$main_window"
 key ctrl+q
 wait_for_exit 10 Ctrl+Q
-grep -qF "folder=$fleet" "$work/config/Veskal/Veskal Fleet.ini" ||
-    fail "the last folder was not remembered: $(cat "$work/config/Veskal/Veskal Fleet.ini")"
+grep -qF "folder=$fleet" "$work/config/veskal/Veskal Fleet.ini" ||
+    fail "the last folder was not remembered: $(cat "$work/config/veskal/Veskal Fleet.ini")"
 
 # The desktop session ends with a vessel added in the table and not saved,
 # and the settings window open on the base with an edit of its own: each
