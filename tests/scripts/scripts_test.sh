@@ -3,7 +3,8 @@
 # The helper scripts a new user meets first, run on small fixtures:
 # - skip_reasons groups the skipped tests and cases under each reason once;
 # - run stops before installing or building when there is no display, and
-#   says how to get one;
+#   says how to get one; with one, it says where the window is and how to
+#   look at it or end it;
 # - test ends naming each step that failed, with a status that says so;
 # - test run as root (sudo) leaves every file of the tree its owner's, so
 #   that the owner's next run works (checked when run as root).
@@ -100,9 +101,10 @@ done
 # Environment | status | steps that ran | a line of what it says
 cases=(
     "|1||xvfb-run -a scripts/run"
-    "DISPLAY=:7|0|scripts/deps scripts/build build/app/Veskal|"
-    "WAYLAND_DISPLAY=wayland-0|0|scripts/deps scripts/build build/app/Veskal|"
-    "QT_QPA_PLATFORM=offscreen|0|scripts/deps scripts/build build/app/Veskal|"
+    "DISPLAY=:7|0|scripts/deps scripts/build build/app/Veskal|DISPLAY=:7 import -window root veskal.png"
+    "DISPLAY=:99 XAUTHORITY=/tmp/xvfb-run.x/Xauthority|0|scripts/deps scripts/build build/app/Veskal|DISPLAY=:99 XAUTHORITY=/tmp/xvfb-run.x/Xauthority import -window root"
+    "WAYLAND_DISPLAY=wayland-0|0|scripts/deps scripts/build build/app/Veskal|on Wayland display wayland-0"
+    "QT_QPA_PLATFORM=offscreen|0|scripts/deps scripts/build build/app/Veskal|on Qt's \"offscreen\" platform"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r environment status steps line <<<"$row"
@@ -117,6 +119,9 @@ for row in "${cases[@]}"; do
     [ "$ran" = "$steps" ] || fail "run with '${environment:-no display}': ran '$ran', not '$steps'"
     [ -z "$line" ] || grep -qF -- "$line" "$work/run.out" ||
         fail "run with '${environment:-no display}' does not say '$line':$(printf '\n%s' "$(cat "$work/run.out")")"
+    # A window that is started says how to end it.
+    [ "$status" -ne 0 ] || grep -q 'To end it: .*Ctrl+C' "$work/run.out" ||
+        fail "run with '$environment' does not say how to end the window: $(cat "$work/run.out")"
 done
 grep -q "Xvfb :1 & DISPLAY=:1 scripts/run" <(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     "$work/tree/scripts/run" 2>&1) || fail "run without a display does not name Xvfb"
