@@ -11,6 +11,7 @@
 #include "send_record.h"
 #include "settings_location.h"
 #include "veskal_application.h"
+#include "window_style.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -203,7 +204,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     QFont promptFace = font();
     promptFace.setPointSizeF(promptFace.pointSizeF() * 1.4);
     RoundPrompt->setFont(promptFace);
-    RoundPrompt->setMinimumHeight(QFontMetrics(promptFace).lineSpacing() * 2);
+    RoundPrompt->setMinimumHeight(steadyLineSpacing(promptFace) * 2);
     auto* answers = new QHBoxLayout;
     SendRadio = button(QStringLiteral("S&end"), round);
     SkipRadio = button(QStringLiteral("S&kip"), round);
@@ -215,6 +216,8 @@ void FleetWindow::createControls(PortLister listPorts) {
     RoundSummary = new QLabel(round);
     RoundSummary->setWordWrap(true);
     RoundSummary->setTextFormat(Qt::PlainText);
+    // A line of text is as high on every Qt release (window_style.h).
+    RoundSummary->setMinimumHeight(steadyLineSpacing(font()));
     auto* roundLayout = new QVBoxLayout(round);
     roundLayout->addLayout(portRow);
     roundLayout->addWidget(RoundPrompt);
@@ -251,6 +254,7 @@ void FleetWindow::createControls(PortLister listPorts) {
     FleetStatus->setWordWrap(true);
     FleetStatus->setTextFormat(Qt::PlainText);
     FleetStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FleetStatus->setMinimumHeight(steadyLineSpacing(font()));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(files);
@@ -348,6 +352,11 @@ void FleetWindow::connectHandlers() {
     });
     connect(VesselTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { showCellProblem(current); });
+    // A column grows with what is typed or shown in it (a state, a send).
+    connect(Vessels, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                fitColumns(true, topLeft.column(), bottomRight.column());
+            });
 }
 
 void FleetWindow::showPrompt(const QString& text) {
@@ -395,14 +404,58 @@ void FleetWindow::restoreSettings() {
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
         // A first start: room for a sheet's columns at any scale, within the screen.
         const QFontMetrics metrics(font());
-        QSize size(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 45);
+        QSize size(metrics.averageCharWidth() * 150, steadyLineSpacing(font()) * 45);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             size = size.boundedTo(screen->availableSize() * 9 / 10);
         resize(size);
         splitter_->setSizes({size.height() * 3 / 5, size.height() * 2 / 5});
+        firstStartSize_ = true;
     }
     if (settings.contains(QStringLiteral("splitter")))
         splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+}
+
+namespace {
+// The widest a column is made for what it shows, in average characters:
+// a long note or problem does not push every column after it off the screen.
+constexpr int ColumnCapChars = 32;
+} // namespace
+
+void FleetWindow::fitColumns(bool growOnly, int first, int last) {
+    QHeaderView* header = VesselTable->horizontalHeader();
+    if (last < 0 || last >= header->count())
+        last = header->count() - 1;
+    const int cap = fontMetrics().averageCharWidth() * ColumnCapChars;
+    // The view's own measure of a column: the rows on screen and the heading.
+    const QAbstractItemView* view = VesselTable;
+    int natural = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column >= first && column <= last) {
+            const int fitting = std::min(
+                cap, std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
+            if (!growOnly || fitting > header->sectionSize(column))
+                header->resizeSection(column, fitting);
+        }
+        natural += header->sectionSize(column);
+    }
+    if (!firstStartSize_ || header->count() == 0)
+        return;
+    // At the first start's size, the window grows to show every column
+    // when the screen has room, and stays on it.
+    firstStartSize_ = false;
+    const int missing = natural - VesselTable->viewport()->width();
+    const QScreen* screen = this->screen();
+    if (missing <= 0 || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int widest = room.width() * 9 / 10 - (frameGeometry().width() - width());
+    const int wanted = std::min(width() + missing, std::max(width(), widest));
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    const int overhang = frameGeometry().right() - room.right();
+    if (overhang > 0)
+        move(std::max(room.left(), x() - overhang), y());
 }
 
 void FleetWindow::saveSettings() const {

@@ -4,6 +4,7 @@
 #include "fleet_folder.h"
 #include "fleet_sheet.h"
 #include "port_list.h"
+#include "send_record.h"
 #include "send_round.h"
 
 #include <QDateTime>
@@ -18,7 +19,6 @@
 class Announcement;
 class FleetTableModel;
 class PortChoice;
-class SendRecord;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -99,6 +99,9 @@ public:
     // given by rows (same order). False when it could not start (the
     // reason was shown).
     bool startRound(std::vector<RoundRadio> radios, std::vector<int> rows, const QString& device);
+    // The clock the record of the next rounds takes its times from (the
+    // system's unless told); tests hand their own.
+    void setRecordClock(RecordClock clock) { recordClock_ = std::move(clock); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -117,6 +120,13 @@ private:
     void connectHandlers();
     void restoreSettings();
     void saveSettings() const;
+    // Each column of the table as wide as what it shows, its heading too,
+    // up to ColumnCapChars average characters (a cell wider is cut short
+    // with an ellipsis; its editor holds the whole of it).
+    // With growOnly, only the columns first..last, and none made narrower
+    // than it is (a user may have widened it). A window at its first-start
+    // size is widened, within the screen, to show every column.
+    void fitColumns(bool growOnly = false, int first = 0, int last = -1);
     void updateTitle();
     void updateButtons();
 
@@ -170,6 +180,7 @@ private:
 
     FleetFolder fleet_;
     std::unique_ptr<SendRecord> record_;
+    RecordClock recordClock_ = &QDateTime::currentDateTimeUtc;
     std::unique_ptr<SendRound> round_;
     std::vector<int> roundRows_;
     // Since the prompt shown now was put up.
@@ -185,4 +196,7 @@ private:
     // The radio answered last (sent, failed or skipped), whose outcome is
     // said with the prompt that follows it.
     std::optional<std::size_t> answered_;
+    // The window has the size of a first start: no size was kept, and it
+    // has not been widened for the columns yet.
+    bool firstStartSize_ = false;
 };

@@ -103,7 +103,7 @@ bool FleetWindow::startRound(std::vector<RoundRadio> radios, std::vector<int> ro
     return runHandler([&] {
         // Opened before the first radio: a record that cannot be written
         // stops the round before it starts.
-        record_ = std::make_unique<SendRecord>(fleet_.recordPath());
+        record_ = std::make_unique<SendRecord>(fleet_.recordPath(), recordClock_);
         round_ = std::make_unique<SendRound>(
             std::move(radios), device,
             [device](const TConfigImage& image) { return sendToPort(image, device); },

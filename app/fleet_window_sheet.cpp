@@ -54,7 +54,7 @@ bool FleetWindow::readFleet(const FleetFolder& fleet) {
         return false;
     Vessels->setFleet(base, std::move(*sheet), fleet.vesselsPath(),
                       {fleet.basePath(), fleet.sheetPath()});
-    VesselTable->resizeColumnsToContents();
+    fitColumns();
     showStatus(QString());
     return true;
 }
@@ -175,7 +175,7 @@ void FleetWindow::importSheet(const QString& path) {
     Vessels->setFleet(readBase(fleet_.basePath()), std::move(*sheet), fleet_.vesselsPath(),
                       {fleet_.basePath(), fleet_.sheetPath()});
     Vessels->setModified(true);
-    VesselTable->resizeColumnsToContents();
+    fitColumns();
     showStatus(QStringLiteral("%1 imported: press Save to keep it as vessels.csv and make the "
                               "profiles.")
                    .arg(QDir::toNativeSeparators(path)));
@@ -226,7 +226,7 @@ void FleetWindow::addColumnClick() {
         return;
     }
     const int column = Vessels->columnOfKey(key.trimmed().toLower());
-    VesselTable->resizeColumnsToContents();
+    fitColumns();
     VesselTable->setFocus();
     if (column >= 0 && Vessels->rowCount() > 0)
         VesselTable->setCurrentIndex(

@@ -10,13 +10,16 @@
 #include "window_style.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
 #include <QProxyStyle>
+#include <QRawFont>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QtEndian>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -270,4 +273,15 @@ void useWindowStyle(QApplication& application) {
         return;
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(new WindowStyle(fusion));
+}
+
+int steadyLineSpacing(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QRawFont face = QRawFont::fromFont(font);
+    // The line gap is the signed 16-bit value at byte 8 of 'hhea', in font units.
+    const QByteArray hhea = face.fontTable("hhea");
+    if (hhea.size() < 10 || face.unitsPerEm() <= 0)
+        return metrics.lineSpacing();
+    const qint16 lineGap = qFromBigEndian<qint16>(hhea.constData() + 8);
+    return metrics.height() + std::max(0, qRound(lineGap * face.pixelSize() / face.unitsPerEm()));
 }

@@ -22,7 +22,7 @@ const QStringList RecordColumns{"time",      "file",   "name",         "mmsi",
                                 "atis-mmsi", "device", "frame-sha256", "outcome"};
 } // namespace
 
-SendRecord::SendRecord(const QString& path) {
+SendRecord::SendRecord(const QString& path, RecordClock clock) : clock_(std::move(clock)) {
     try {
         file_ = std::make_unique<RecordFile>(
             path, "\xef\xbb\xbf" + RecordColumns.join(QLatin1Char(',')).toUtf8());
@@ -41,7 +41,7 @@ QString SendRecord::repair() const {
 
 void SendRecord::record(const RoundRadio& radio, const QString& device, const QString& outcome) {
     const QStringList fields{
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+        clock_().toUTC().toString(Qt::ISODate),
         recordedFileName(radio.file),
         radio.vessel,
         radio.mmsi,

@@ -8,21 +8,27 @@
 // right) and its header; every cell is written by csvCell, so that no name
 // or reason is taken for a formula.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class RecordFile;
 struct RoundRadio;
 
+// Where the record takes the time of each line from: the system's clock, in
+// UTC, or a clock a test sets.
+using RecordClock = std::function<QDateTime()>;
+
 class SendRecord {
 public:
     // Opens path to append to, putting right what a cut left at its end; a
     // new (or empty) file starts with the header. Throws std::runtime_error
     // naming the file when it cannot be opened.
-    explicit SendRecord(const QString& path);
+    explicit SendRecord(const QString& path, RecordClock clock = &QDateTime::currentDateTimeUtc);
     ~SendRecord();
     SendRecord(const SendRecord&) = delete;
     SendRecord& operator=(const SendRecord&) = delete;
@@ -38,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<RecordFile> file_;
+    RecordClock clock_;
 };
 
 // How the record names a file: the same on every system, with forward

@@ -5,10 +5,10 @@
 # debootstrap --variant=minbase (never this machine's own system), set up
 # with scripts/deps, checked with scripts/lint (the layout as Debian 13's
 # clang-format has it, and its shellcheck's findings) and built with
-# scripts/build; then the unit, widget,
-# command-line and end-to-end tests run there with ctest, the window's
-# pixel comparison with docs/window.png among them. The package and Windows
-# tests stay out (they have legs of their own), and so does this test.
+# scripts/build; then the unit, widget, command-line and end-to-end tests
+# run there with ctest, the pixel comparisons with docs/window.png and
+# docs/fleet-window.png among them. The package and Windows tests stay out
+# (they have legs of their own), and so does this test.
 #
 #   debian13_test.sh <source-dir> <work-dir>
 #
@@ -212,8 +212,8 @@ cp -r "$root/root/veskal/build/tests/e2e/screenshots" "$shots" 2>/dev/null || tr
 $(sed -n '/tests passed,/,$p' "$out/ctest.log")
 $(grep -h '^FAILED' "$out/ctest.log" || true)"
 
-# The window's picture was compared, not skipped, and the suite ran.
-for pixels in e2e_first_start e2e_dejavu_only e2e_file_size_limit e2e_cable; do
+# The windows' pictures were compared, not skipped, and the suite ran.
+for pixels in e2e_first_start e2e_dejavu_only e2e_file_size_limit e2e_cable test_fleet_window_picture; do
     grep -qE "Test +#[0-9]+: $pixels \.+ +Passed" "$out/ctest.log" ||
         fail "$pixels did not pass in the Debian 13 root: $(grep -E ": $pixels " "$out/ctest.log" || echo 'not run')"
 done
