@@ -250,11 +250,13 @@ QString programHelp() {
             text += table(options, 4);
         }
     }
+    // The table stands apart from the sentence above it, so that the manual
+    // page (help2man) keeps them as a paragraph and a list.
     text += QStringLiteral("\nKeys:\n") +
             wrapped(QStringLiteral("The fields of a profile, of set, get and diff, and the "
                                    "columns of a fleet sheet."),
                     2) +
-            table(keyRows());
+            QLatin1Char('\n') + table(keyRows());
     text += QStringLiteral(
         "\nExit status:\n"
         "  0  Success.\n"
