@@ -611,7 +611,7 @@ bool FleetWindow::mayLeaveFleet() {
 }
 
 void FleetWindow::closeEvent(QCloseEvent* event) {
-    if (!mayLeaveFleet()) {
+    if ((roundRunning() && !stopRoundToClose()) || !mayLeaveFleet()) {
         event->ignore();
         return;
     }

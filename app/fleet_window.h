@@ -158,6 +158,9 @@ private:
     void showCellProblem(const QModelIndex& index);
     void reloadBase();
     void startRoundClick();
+    // Asks whether to stop the round under way and close; true when it was
+    // stopped.
+    bool stopRoundToClose();
     // The radios of a round over the fleet, in the order they are sent, and
     // the table row of each (-1 for none); false when the round must not
     // start (the reason was shown).

@@ -15,12 +15,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
 
 namespace {
+const QString Title = QStringLiteral("Veskal Fleet");
+
 // Hands one frame to device through the Send sequence the settings window
 // uses, and returns once the bytes have left, with the device as messages
 // name it.
@@ -49,7 +52,75 @@ void FleetWindow::startRoundClick() {
     std::vector<int> rows;
     if (!roundRadios(radios, rows))
         return;
+    // After Stop, the round may go on where it stopped: a new round of the
+    // radios it did not send, each with its profile as it is now.
+    if (round_ && round_->count(RadioOutcome::NotSent) > 0) {
+        QSet<QString> left;
+        QStringList names;
+        for (const std::size_t index : round_->notSent()) {
+            left.insert(round_->radios()[index].file);
+            names << round_->radios()[index].vessel;
+        }
+        const qsizetype shown = 5;
+        QString listed = names.mid(0, shown).join(QStringLiteral(", "));
+        if (names.size() > shown + 1)
+            listed = QStringLiteral("%1 and %2 more").arg(listed).arg(names.size() - shown);
+        else if (names.size() == shown + 1)
+            listed += QStringLiteral(", ") + names.last();
+        QMessageBox box(QMessageBox::Question, Title,
+                        QStringLiteral("The last round was stopped with %1 of its %2 radios not "
+                                       "sent: %3.\n\nGo on with those, or start again from the "
+                                       "first vessel?")
+                            .arg(names.size())
+                            .arg(round_->radios().size())
+                            .arg(listed),
+                        QMessageBox::NoButton, this);
+        QPushButton* goOn = box.addButton(QStringLiteral("&Go on with %1").arg(names.size()),
+                                          QMessageBox::AcceptRole);
+        QPushButton* again =
+            box.addButton(QStringLiteral("Start &again from the first"), QMessageBox::ActionRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(goOn);
+        box.setEscapeButton(static_cast<QAbstractButton*>(cancel));
+        box.exec();
+        if (box.clickedButton() == static_cast<QAbstractButton*>(goOn)) {
+            std::vector<RoundRadio> rest;
+            std::vector<int> restRows;
+            for (std::size_t i = 0; i < radios.size(); ++i)
+                if (left.contains(radios[i].file)) {
+                    rest.push_back(radios[i]);
+                    restRows.push_back(rows[i]);
+                }
+            radios = std::move(rest);
+            rows = std::move(restRows);
+        } else if (box.clickedButton() != static_cast<QAbstractButton*>(again)) {
+            return;
+        }
+    }
     startRound(std::move(radios), std::move(rows), Port->device());
+}
+
+bool FleetWindow::stopRoundToClose() {
+    const int left = static_cast<int>(round_->radios().size() - round_->currentIndex());
+    QMessageBox box(QMessageBox::Question, Title,
+                    QStringLiteral("A round is under way: %1 of its %2 radios are not sent yet."
+                                   "\n\nStop the round and close the window? The radios not "
+                                   "sent are recorded as such.")
+                        .arg(left)
+                        .arg(round_->radios().size()),
+                    QMessageBox::NoButton, this);
+    QPushButton* stop =
+        box.addButton(QStringLiteral("&Stop the round and close"), QMessageBox::DestructiveRole);
+    QPushButton* goOn =
+        box.addButton(QStringLiteral("&Go on with the round"), QMessageBox::RejectRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(static_cast<QAbstractButton*>(goOn));
+    box.exec();
+    // Only the answer Stop stops: a box the session's end took away got none.
+    if (box.clickedButton() != static_cast<QAbstractButton*>(stop))
+        return false;
+    stopRoundClick();
+    return !roundRunning();
 }
 
 bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>& rows) {

@@ -549,6 +549,101 @@ private slots:
         QCOMPARE(radio.readAll(), QByteArray());
     }
 
+    // After Stop, Start round asks: going on sends the radios the round did
+    // not send, starting again sends from the first vessel, Cancel starts
+    // nothing. The record holds both rounds.
+    void startRoundAfterStop_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("sent"); // by the new round, in order
+        QTest::newRow("go on") << int(Qt::Key_G) << QStringList{"borealis", "calypso"};
+        QTest::newRow("start again")
+            << int(Qt::Key_A) << QStringList{"aurora", "borealis", "calypso"};
+        QTest::newRow("cancel") << int(Qt::Key_Escape) << QStringList{};
+    }
+    void startRoundAfterStop() {
+        QFETCH(int, key);
+        QFETCH(QStringList, sent);
+        PtyPeer radio;
+        const auto window = windowInARound(radio);
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(radio.readAll(300), window->round()->radios()[0].frame);
+        QTest::mouseClick(window->StopRound, Qt::LeftButton);
+        QVERIFY(!window->roundRunning());
+
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        BoxCatcher answer(static_cast<Qt::Key>(key));
+        QTest::mouseClick(window->StartRound, Qt::LeftButton);
+        QCOMPARE(answer.seen.size(), 1);
+        QCOMPARE(answer.seen[0].text,
+                 QStringLiteral("The last round was stopped with 2 of its 3 radios not sent: "
+                                "borealis, calypso.\n\nGo on with those, or start again from the "
+                                "first vessel?"));
+        // In the order of the platform's button layout.
+        QStringList buttons = answer.seen[0].buttons;
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&Go on with 2", "Cancel", "Start &again from the first"}));
+        QCOMPARE(window->roundRunning(), !sent.isEmpty());
+        QByteArray frames;
+        for (const QString& vessel : sent) {
+            QVERIFY(window->RoundPrompt->text().startsWith("Connect the radio of " + vessel));
+            QTest::qWait(FleetWindow::SendDelayMs + 50);
+            const QByteArray frame =
+                window->round()->radios()[window->round()->currentIndex()].frame;
+            QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+            QCOMPARE(radio.readAll(300), frame);
+        }
+        QVERIFY(!window->roundRunning());
+        QCOMPARE(radio.readAll(), QByteArray());
+        const QStringList lines =
+            QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")))
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4 + sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QVERIFY2(lines[4 + i].contains("," + sent[i] + ",") && lines[4 + i].endsWith(",sent"),
+                     qPrintable(lines[4 + i]));
+    }
+
+    // Closing the window during a round asks: going on keeps the window and
+    // the round; stopping records the radios not sent, as Stop does, and
+    // closes.
+    void closingDuringARound() {
+        PtyPeer radio;
+        const auto window = windowInARound(radio);
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(radio.readAll(300).size(), 98);
+        {
+            BoxCatcher goOn(Qt::Key_G);
+            QVERIFY(!window->close());
+            QCOMPARE(goOn.seen.size(), 1);
+            QCOMPARE(goOn.seen[0].text,
+                     QStringLiteral("A round is under way: 2 of its 3 radios are not sent yet."
+                                    "\n\nStop the round and close the window? The radios not "
+                                    "sent are recorded as such."));
+            QStringList buttons = goOn.seen[0].buttons;
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"&Go on with the round", "&Stop the round and close"}));
+        }
+        QVERIFY(window->isVisible());
+        QVERIFY(window->roundRunning());
+        QCOMPARE(window->round()->currentIndex(), std::size_t(1));
+        {
+            BoxCatcher stop(Qt::Key_S);
+            QVERIFY(window->close());
+            QCOMPARE(stop.seen.size(), 1);
+        }
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->roundRunning());
+        const QStringList lines =
+            QString::fromUtf8(fileBytes(QDir(fleetPath()).filePath("commissioning.csv")))
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[2].contains(",borealis,") && lines[2].endsWith(",not sent"));
+        QVERIFY(lines[3].contains(",calypso,") && lines[3].endsWith(",not sent"));
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
     // The window's face is the program's own, whatever the machine has.
     void usesTheBundledFace() {
         makeFleet(fleetPath(), ThreeVessels);
