@@ -4,6 +4,7 @@
 #include "fleet_window.h"
 
 #include "announcement.h"
+#include "bounded_read.h"
 #include "dialogs.h"
 #include "fleet_table_model.h"
 #include "port_choice.h"
@@ -141,6 +142,7 @@ bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>&
         }
     const bool read = runHandler([&] {
         for (const FleetVessel& vessel : Vessels->plan().vessels) {
+            refuseUnlessOrdinary(vessel.path);
             const std::optional<SettingsDocument> document =
                 readSettingsDocument(vessel.path, ContentRule::NamedFile);
             if (!document)

@@ -4,6 +4,7 @@
 #include "fleet_window.h"
 
 #include "announcement.h"
+#include "bounded_read.h"
 
 #include "dialogs.h"
 #include "fleet_table_model.h"
@@ -23,6 +24,7 @@ namespace {
 const QString Title = QStringLiteral("Veskal Fleet");
 
 SettingsDocument readBase(const QString& path) {
+    refuseUnlessOrdinary(path);
     std::optional<SettingsDocument> base = readSettingsDocument(path, ContentRule::NamedFile);
     if (!base)
         throw FileError::noSuchFile(path);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "bounded_read.h"
 #include "command.h"
 #include "files.h"
 
@@ -84,6 +85,10 @@ public:
                 QStringLiteral("\"%1\" is not a folder").arg(folderPath).toStdString());
 
         noteOpenWindow(basePath, call.console);
+        // A base is a plain file: a pipe or a device named as one is refused
+        // before anything waits on it.
+        if (!isStandardStream(basePath))
+            refuseUnlessOrdinary(basePath);
         const Document base = readDocument(basePath, call.console);
         const Sheet sheet =
             isStandardStream(sheetPath)

@@ -32,11 +32,9 @@ QString shownSize(qint64 bytes) {
              english.toString(static_cast<double>(bytes) / static_cast<double>(MiB), 'f', 1));
 }
 
-QByteArray readOrdinaryFile(const QString& path, const FileBound& bound) {
+void refuseUnlessOrdinary(const QString& path) {
     const bool input = isStandardInput(path);
     switch (kindOfFile(path)) {
-    case FileKind::Missing:
-        throw FileError::noSuchFile(path);
     case FileKind::Folder:
         refuse(path, QStringLiteral("It is a folder"));
     case FileKind::Device:
@@ -49,10 +47,21 @@ QByteArray readOrdinaryFile(const QString& path, const FileBound& bound) {
         if (!input)
             refuse(path, QStringLiteral("It is a named pipe (FIFO), not a file"));
         break;
+    case FileKind::Missing:
     case FileKind::Regular:
     case FileKind::Other:
         break;
     }
+}
+
+QString tooLargeReason(qint64 size, const FileBound& bound) {
+    return tooLarge(size, bound);
+}
+
+QByteArray readOrdinaryFile(const QString& path, const FileBound& bound) {
+    if (kindOfFile(path) == FileKind::Missing)
+        throw FileError::noSuchFile(path);
+    refuseUnlessOrdinary(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         refuse(path, file.errorString());

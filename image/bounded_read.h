@@ -26,6 +26,17 @@ struct FileBound {
 // Throws FileError.
 QByteArray readOrdinaryFile(const QString& path, const FileBound& bound);
 
+// Refuses at once, unread, what readOrdinaryFile refuses for what it is: a
+// folder, a device, a named pipe or any other pipe that is not standard
+// input. Nothing for a plain file, nor for one that is not there. For a file
+// read by other means (a base, by the settings file's reader). Throws
+// FileError.
+void refuseUnlessOrdinary(const QString& path);
+
+// Why a plain file of size bytes, larger than bound.limit, is refused before
+// it is read: its size and the bound.
+QString tooLargeReason(qint64 size, const FileBound& bound);
+
 // How the messages show a size: "16 MiB", "4,100 bytes",
 // "268,435,457 bytes (256.0 MiB)".
 QString shownSize(qint64 bytes);

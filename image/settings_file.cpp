@@ -204,6 +204,12 @@ std::optional<SettingsDocument> readDocument(const QString& path, ContentRule ru
         return std::nullopt;
     if (kind == FileKind::Missing)
         return std::nullopt;
+    // A named file too large is refused before it is read, with its size.
+    if (rule == ContentRule::NamedFile && kind == FileKind::Regular)
+        if (const qint64 size = QFileInfo(path).size(); size > NamedFileSizeLimit)
+            throw SettingsContentError(
+                FileError::Step::Read, path,
+                tooLargeReason(size, {QStringLiteral("a settings file"), NamedFileSizeLimit}));
     // The file beside the executable gives no more than the image's bytes.
     const qint64 limit = rule == ContentRule::DefaultFile ? ImageBytes : NamedFileSizeLimit + 1;
     const QByteArray bytes = readBoundedFile(path, kind, limit);

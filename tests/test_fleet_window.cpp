@@ -29,6 +29,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 const QByteArray ThreeVessels = "name,mmsi,atis-mmsi,notes\n"
                                 "aurora,211234560,921123456,Skipper Ann\n"
@@ -314,6 +316,49 @@ private slots:
                  QByteArray("name,mmsi,owner phone,notes\n"
                             "aurora,211234560,+47 900 12 345,\"'=HYPERLINK(\"\"x\"\")\"\n"
                             "borealis,244123456,-5,+47 1\n"));
+    }
+
+    // What stands in a fleet folder in place of its record (a link to a
+    // device, a named pipe, a record far larger than any round writes) is
+    // refused at once, in a box that names it, and the window goes on.
+    void hostileFilesInTheFolder_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the record a link to /dev/zero")
+            << "commissioning.csv"
+            << "zero"
+            << "Cannot read the record \"%1\". It is a device, not a file.";
+        QTest::newRow("the record a named pipe")
+            << "commissioning.csv"
+            << "fifo"
+            << "Cannot read the record \"%1\". It is a named pipe (FIFO), not a file.";
+        QTest::newRow("the record 256 MiB")
+            << "commissioning.csv"
+            << "big"
+            << "Cannot read the record \"%1\". It holds 256 MiB, more than the 16 MiB a send log "
+               "may hold.";
+    }
+    void hostileFilesInTheFolder() {
+        QFETCH(QString, file);
+        QFETCH(QString, make);
+        QFETCH(QString, message);
+        makeFleet(fleetPath(), ThreeVessels);
+        const QString path = QDir(fleetPath()).filePath(file);
+        QFile::remove(path);
+        if (make == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (make == QLatin1String("fifo"))
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else {
+            QFile big(path); // sparse: no disk is filled
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(256) << 20));
+        }
+        BoxCatcher box;
+        const auto window = openWindow(fleetPath());
+        QVERIFY(box.waitFor());
+        QCOMPARE(box.seen.first().text, message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(window->Vessels->rowCount(), 3);
     }
 
     // Add a vessel and type its name; add a column for a key; delete a

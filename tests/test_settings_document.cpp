@@ -162,7 +162,8 @@ private slots:
         QTest::newRow("broken UTF-16") << QByteArray("\xFF\xFE{\0\x00\xDC \0}\0", 10)
                                        << "It begins as UTF-16 text but is not valid UTF-16";
         QTest::newRow("over 1 MiB") << text + QByteArray(NamedFileSizeLimit + 1 - text.size(), ' ')
-                                    << "It is larger than 1 MiB, more than any settings file";
+                                    << "It holds 1,048,577 bytes (1.0 MiB), more than the 1 MiB "
+                                       "a settings file may hold";
     }
     void namedFileRefusesOtherContent() {
         QFETCH(QByteArray, content);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// veskal-cli send --resume against the logs a technician's machine may
-// hold in place of a log: a link to a device, a named pipe, one far larger
-// than any round writes, one with its last line torn, and a copy a
-// spreadsheet saved with semicolons. The program a process of its own, the
-// radio a pseudo-terminal.
+// veskal-cli against what a technician's machine may hold where a file is
+// expected: for send --resume, a link to a device, a named pipe, a log far
+// larger than any round writes, one with its last line torn, and a copy a
+// spreadsheet saved with semicolons; for fleet, a base or a sheet that is a
+// named pipe. The program a process of its own, the radio a
+// pseudo-terminal.
 
 #include "headless_process.h"
 #include "pty_peer.h"
@@ -28,7 +29,7 @@ QByteArray sentLine(const char* file) {
 }
 } // namespace
 
-class TestCliResume : public QObject {
+class TestCliHostileFiles : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> folder;
 
@@ -109,6 +110,25 @@ private slots:
                                        "device, not a file\n"));
     }
 
+    // fleet refuses a base or a sheet that is a named pipe at once, and
+    // writes nothing.
+    void fleetRefusesANamedPipe_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the base") << QStringList{"fleet", "pipe", "sheet.csv", "-o", "out"};
+        QTest::newRow("the sheet") << QStringList{"fleet", "base.json", "pipe", "-o", "out"};
+    }
+    void fleetRefusesANamedPipe() {
+        QFETCH(QStringList, arguments);
+        writeFileBytes(path(QStringLiteral("base.json")), writeProfile(DefaultImage));
+        writeFileBytes(path(QStringLiteral("sheet.csv")), "name,mmsi\naurora,211234560\n");
+        QVERIFY(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
+        const ProcessRun got = run(arguments);
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.error, QByteArray("veskal-cli: Cannot open file \"pipe\". It is a named pipe "
+                                       "(FIFO), not a file\n"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+    }
+
     // A log whose last line a cut tore (its quote still open), and the same
     // log as a spreadsheet saves it (semicolons, every cell in quotes, CRLF,
     // no mark): the radios recorded as sent are left out, the rest go.
@@ -140,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliResume)
-#include "test_cli_resume.moc"
+QTEST_GUILESS_MAIN(TestCliHostileFiles)
+#include "test_cli_hostile_files.moc"
