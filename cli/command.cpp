@@ -101,6 +101,7 @@ const std::vector<std::unique_ptr<Command>>& commands() {
         list.push_back(makeDiffCommand());
         list.push_back(makeSendCommand());
         list.push_back(makeFleetCommand());
+        list.push_back(makeReportCommand());
         list.push_back(makeListPortsCommand());
         return list;
     }();
@@ -276,6 +277,7 @@ QString programHelp() {
         "  veskal-cli fleet base.json vessels.csv -o vessels\n"
         "  veskal-cli send vessels --port /dev/ttyUSB0 --log commissioning.csv\n"
         "  veskal-cli send vessels --resume commissioning.csv --port /dev/ttyUSB0\n"
+        "  veskal-cli report vessels --log commissioning.csv -o sheets.pdf\n"
         "  veskal-cli send aurora.json --dry-run\n"
         "  veskal-cli get aurora.json mmsi atis-mmsi\n"
         "  veskal-cli diff base.json vessels/aurora.json\n"

@@ -107,6 +107,7 @@ std::unique_ptr<Command> makeNewCommand();
 std::unique_ptr<Command> makeDiffCommand();
 std::unique_ptr<Command> makeSendCommand();
 std::unique_ptr<Command> makeFleetCommand();
+std::unique_ptr<Command> makeReportCommand();
 std::unique_ptr<Command> makeListPortsCommand();
 
 } // namespace cli

@@ -105,6 +105,8 @@ std::vector<SendLogLine> sendLogLines(const QByteArray& bytes, const QString& na
     const qsizetype timeColumn = column("time");
     const qsizetype fileColumn = column("file");
     const qsizetype outcomeColumn = column("outcome");
+    const qsizetype deviceColumn = column("device");
+    const qsizetype hashColumn = column("frame-sha256");
     if (fileColumn < 0 || outcomeColumn < 0)
         throw std::runtime_error(QStringLiteral("\"%1\" is no log of send: its first line is not "
                                                 "the header \"%2\"")
@@ -116,7 +118,8 @@ std::vector<SendLogLine> sendLogLines(const QByteArray& bytes, const QString& na
         if (row.torn || row.cells.size() <= std::max(fileColumn, outcomeColumn))
             continue;
         lines.push_back({row.line, row.cells.value(timeColumn), row.cells[fileColumn],
-                         row.cells[outcomeColumn]});
+                         row.cells[outcomeColumn], row.cells.value(deviceColumn),
+                         row.cells.value(hashColumn)});
     }
     return lines;
 }
@@ -143,4 +146,23 @@ QStringList filesNotRecordedAsSent(const QStringList& files, const QString& path
         if (file == QLatin1String("-") || !sent.contains(absolutePath(file)))
             rest << file;
     return rest;
+}
+
+std::vector<std::optional<SendLogLine>> lastSentLines(const QStringList& files,
+                                                      const QString& path) {
+    const QDir recordFolder = QFileInfo(path).absoluteDir();
+    QStringList wanted;
+    for (const QString& file : files)
+        wanted << absolutePath(file);
+    std::vector<std::optional<SendLogLine>> lines(files.size());
+    for (const SendLogLine& line : readSendLog(path)) {
+        if (line.outcome != QLatin1String("sent") || line.file == QLatin1String("-"))
+            continue;
+        const QString fromHere = absolutePath(line.file);
+        const QString fromRecord = QDir::cleanPath(recordFolder.absoluteFilePath(line.file));
+        for (qsizetype k = 0; k < wanted.size(); ++k)
+            if (wanted[k] == fromHere || wanted[k] == fromRecord)
+                lines[k] = line;
+    }
+    return lines;
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RecordFile;
@@ -62,6 +63,8 @@ struct SendLogLine {
     QString time;
     QString file;
     QString outcome;
+    QString device;
+    QString frameSha256;
 };
 
 // The radios' lines of a send log's bytes, read by the CSV rules of every
@@ -83,3 +86,11 @@ std::vector<SendLogLine> readSendLog(const QString& path);
 // that wrote them took them. Throws std::runtime_error naming the file when
 // it cannot be read or has no header of a record.
 QStringList filesNotRecordedAsSent(const QStringList& files, const QString& path);
+
+// For each of files, the last line of the record at path that records it as
+// sent; nullopt for a file it does not. A relative name in the record is
+// taken from the current folder, as a round in the terminal names its
+// files, or from the record's own folder, as a fleet window's round names
+// them. Throws as readSendLog.
+std::vector<std::optional<SendLogLine>> lastSentLines(const QStringList& files,
+                                                      const QString& path);

@@ -49,7 +49,7 @@ in_private_mount_namespace VESKAL_PACKAGE_NAMESPACE "$@"
 
 "$source_dir/scripts/deps" lintian debootstrap appstream desktop-file-utils >/dev/null ||
     skip "the packages the test needs cannot be installed (lintian, debootstrap, appstream)"
-need_tools scripts/deps Xvfb xdotool import compare od chroot mount flock
+need_tools scripts/deps Xvfb xdotool import compare od chroot mount flock pdftotext
 
 make_work package
 # What a root has mounted goes before the work folder is removed: the
@@ -292,7 +292,8 @@ cli_results() {
     as_mariner "$@" export fixture.dat >"$work/$name.export" 2>&1 ||
         fail "$name: export: $(cat "$work/$name.export")"
     before=$(stat -c %s "$work/cli.bin")
-    as_mariner "$@" send fixture.dat --port "$cli_radio" >"$work/$name.send" 2>&1 ||
+    rm -f "$root/home/mariner/sent.csv"
+    as_mariner "$@" send fixture.dat --port "$cli_radio" --log sent.csv >"$work/$name.send" 2>&1 ||
         fail "$name: send: $(cat "$work/$name.send")"
     sent_frame() { [ "$(stat -c %s "$work/cli.bin")" -ge $((before + 98)) ]; }
     wait_until 30 sent_frame || fail "$name: no frame arrived from veskal-cli send"
@@ -301,6 +302,15 @@ cli_results() {
     # Sent as the window sends it: the band byte above 8 goes out as 8.
     expect_bytes "$name: the frame of veskal-cli send" "$work/$name.frame" \
         "$(frame_of "$(image_with 0=12 1=34 2=56 3=78 4=90 10=08 20=15 21=60 22=25)")"
+    # Its commissioning sheet, on a machine with no display and the fonts
+    # the package brings, read back here.
+    as_mariner "$@" report fixture.dat --log sent.csv -o sheet.pdf >"$work/$name.report" 2>&1 ||
+        fail "$name: report: $(cat "$work/$name.report")"
+    pdftotext "$root/home/mariner/sheet.pdf" "$work/$name.sheet" ||
+        fail "$name: report wrote no PDF"
+    for line in "MMSI" "123456789" "Written by Veskal Radio"; do
+        grep -qF "$line" "$work/$name.sheet" || fail "$name: the sheet lacks $line: $(cat "$work/$name.sheet")"
+    done
 }
 
 # ------------------------------------------------------------------ amd64
