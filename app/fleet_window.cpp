@@ -186,6 +186,9 @@ void FleetWindow::createControls(PortLister listPorts) {
     VesselTable->setEditTriggers(TableEditTriggers);
     VesselTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     VesselTable->horizontalHeader()->setStretchLastSection(true);
+    // The columns fit the first rows of the sheet, not a thousand of them:
+    // each row measured has its profile made and compared with the folder.
+    VesselTable->horizontalHeader()->setResizeContentsPrecision(100);
     VesselTable->setTabKeyNavigation(false); // Tab leaves the table; arrows move in it
     VesselTable->setWordWrap(false);
 

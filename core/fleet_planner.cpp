@@ -42,11 +42,18 @@ void FleetPlanner::planAll() {
     names_.clear();
     for (auto& index : identities_)
         index.clear();
-    // In the sheet's order, as planFleet: each row sees the names before it.
-    for (std::size_t r = 1; r < rows_.size(); ++r) {
-        rows_[r].claim.clear();
-        planRow(static_cast<int>(r), false);
-    }
+    // Each row is planned again when it is next asked for; what it made is
+    // kept while its profile stays the same.
+    for (Row& row : rows_)
+        row.claim.clear();
+    planned_ = 1;
+}
+
+void FleetPlanner::reach(int r) {
+    // In the sheet's order, as planFleet: a row's problems are of the rows
+    // before it, never of those after.
+    for (; planned_ <= r && static_cast<std::size_t>(planned_) < rows_.size(); ++planned_)
+        planRow(planned_, false);
 }
 
 int FleetPlanner::ownerLineFor(int r, const QString& name) const {
@@ -150,7 +157,7 @@ void FleetPlanner::indexAll() {
     names_.clear();
     for (auto& index : identities_)
         index.clear();
-    for (std::size_t r = 1; r < rows_.size(); ++r) {
+    for (std::size_t r = 1; r < static_cast<std::size_t>(planned_); ++r) {
         if (!rows_[r].claim.isEmpty())
             names_[rows_[r].claim].insert(static_cast<int>(r));
         addIdentities(static_cast<int>(r));
@@ -158,11 +165,15 @@ void FleetPlanner::indexAll() {
 }
 
 void FleetPlanner::rowChanged(int r) {
-    planRow(r, true);
+    if (r < planned_)
+        planRow(r, true);
 }
 
 void FleetPlanner::rowInserted(int r) {
     rows_.insert(rows_.begin() + r, Row{});
+    if (r >= planned_)
+        return;
+    ++planned_;
     // The rows after it moved down one.
     for (std::size_t later = static_cast<std::size_t>(r) + 1; later < rows_.size(); ++later) {
         Row& row = rows_[later];
@@ -180,6 +191,9 @@ void FleetPlanner::rowInserted(int r) {
 void FleetPlanner::rowRemoved(int r) {
     const QString claim = rows_[static_cast<std::size_t>(r)].claim;
     rows_.erase(rows_.begin() + r);
+    if (r >= planned_)
+        return;
+    --planned_;
     for (std::size_t later = static_cast<std::size_t>(r); later < rows_.size(); ++later) {
         Row& row = rows_[later];
         for (FleetProblem& problem : row.problems)
@@ -207,6 +221,7 @@ void FleetPlanner::readFolderAgain() {
 }
 
 void FleetPlanner::complete(int r) {
+    reach(r);
     Row& row = rows_[static_cast<std::size_t>(r)];
     if (!row.vessel)
         return;
@@ -224,7 +239,10 @@ void FleetPlanner::complete(int r) {
     std::optional<QByteArray> currentHash;
     try {
         if (std::optional<FleetProfileCache::Profile> profile = profiles_.read(vessel.path)) {
-            vessel.current = profile->bytes;
+            // The profile as the sheet makes it is kept once, not twice.
+            if (profile->bytes == vessel.bytes)
+                profiles_.share(vessel.path, vessel.bytes);
+            vessel.current = profile->bytes == vessel.bytes ? vessel.bytes : profile->bytes;
             currentHash = profile->sha256;
         }
     } catch (const FileError& e) {
@@ -278,6 +296,7 @@ FleetPlan FleetPlanner::plan() {
     plan.header = header_;
     plan.record = record_;
     plan.problems = baseProblems_;
+    reach(static_cast<int>(rows_.size()) - 1);
     for (std::size_t r = 1; r < rows_.size(); ++r) {
         if (rows_[r].blank)
             continue;

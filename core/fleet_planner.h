@@ -4,8 +4,10 @@
 // A fleet's plan kept up to date through edits of its sheet, for a window
 // over thousands of vessels: an edit plans again only the rows it touched,
 // two vessels with one identity are found through an index of every
-// vessel's identities, each vessel's profile is made and compared with the
-// folder only when it is asked for, and each file of the folder is read
+// planned vessel's identities, rows are planned only as far down the sheet
+// as they were asked for (a row's problems are of the rows before it), each
+// vessel's profile is made and compared with the folder only when it is
+// asked for, and each file of the folder is read
 // again only when its size or times changed. What it gives is what
 // planFleet gives for the sheet, the base and the folder as they are now:
 // the same problems in the same words, the same states.
@@ -73,7 +75,10 @@ private:
         std::optional<FileError> readError;
     };
 
+    // Every row to be planned again, from the first.
     void planAll();
+    // Plans the rows up to r that are not yet.
+    void reach(int r);
     // Plans row r again; with claimants, also the other rows whose claim on
     // a name it changed.
     void planRow(int r, bool claimants);
@@ -96,6 +101,7 @@ private:
     QHash<QString, std::set<int>> identities_[2]; // MMSI, ATIS: the vessels that carry it
     std::optional<FleetRecord> record_;
     QHash<QString, QByteArray> recorded_;
+    int planned_ = 1; // the rows before it are planned
     quint64 reading_ = 0;
     FleetProfileCache profiles_;
 };

@@ -40,3 +40,9 @@ std::optional<FleetProfileCache::Profile> FleetProfileCache::read(const QString&
     entries_.insert(path, entry);
     return entry.profile;
 }
+
+void FleetProfileCache::share(const QString& path, const QByteArray& bytes) {
+    if (const auto known = entries_.find(path);
+        known != entries_.end() && known->profile.bytes == bytes)
+        known->profile.bytes = bytes;
+}

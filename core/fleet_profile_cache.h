@@ -22,6 +22,8 @@ public:
     // that name (as planFleet: only a regular file, or a link to one, is a
     // profile). Throws FileError when it cannot be read.
     std::optional<Profile> read(const QString& path);
+    // Keeps bytes, equal to what was read of path, in place of its copy.
+    void share(const QString& path, const QByteArray& bytes);
     // Forgets every file: each is read again at its next read.
     void clear() { entries_.clear(); }
 

@@ -35,12 +35,35 @@ QString rawKey() {
 
 // One value as JSON text, strings escaped as QtCore escapes them.
 QByteArray jsonText(const QJsonValue& value) {
+    // Most of a profile's keys and values are plain printable ASCII, which
+    // JSON writes as it is between quotes: written so without a document.
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (std::all_of(text.begin(), text.end(), [](QChar c) {
+                return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') &&
+                       c != QLatin1Char('\\');
+            }))
+            return '"' + text.toLatin1() + '"';
+    }
+    // A frequency: a whole number of up to twelve digits, which JSON
+    // writes with its digits alone.
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (!std::signbit(number) && number < 1e12 && number == std::floor(number))
+            return QByteArray::number(static_cast<qint64>(number));
+    }
+    if (value.isNull())
+        return QByteArrayLiteral("null");
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
 QByteArray member(const QString& key, const QJsonValue& value, int indent) {
-    return QByteArray(indent, ' ') + jsonText(key) + ": " + jsonText(value);
+    QByteArray line(indent, ' ');
+    line += jsonText(key);
+    line += ": ";
+    line += jsonText(value);
+    return line;
 }
 
 // True when the area's bytes are what its field's value writes, so the

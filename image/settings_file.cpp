@@ -145,15 +145,19 @@ SettingsDocument namedDocument(const QByteArray& bytes, const QString& name) {
 // pipe gives nothing only at its end.
 QByteArray readUpTo(QIODevice& device, qint64 limit, const QString& name) {
     QByteArray bytes;
+    // A read reserves all it asks for: a file of known size is asked for
+    // its size and one byte more (that it grew), anything else in chunks.
+    const qint64 known = device.isSequential() ? -1 : device.size() - device.pos();
+    const qint64 chunkSize = known > 0 ? known + 1 : qint64(64 * 1024);
     while (bytes.size() < limit) {
-        const QByteArray chunk = device.read(limit - bytes.size());
+        const QByteArray chunk = device.read(std::min(limit - bytes.size(), chunkSize));
         if (chunk.isEmpty())
             break;
         bytes += chunk;
     }
-    // A read of up to limit bytes reserves limit bytes: what a short file
-    // holds is kept in a buffer of its own size, not in one of a mebibyte.
-    bytes.squeeze();
+    // What a short read holds is kept in a buffer of its own size.
+    if (bytes.capacity() - bytes.size() > 4096)
+        bytes.squeeze();
     if (const auto* file = qobject_cast<QFileDevice*>(&device);
         file && file->error() != QFileDevice::NoError)
         throw FileError(FileError::Step::Read, name, file->errorString());
