@@ -21,6 +21,13 @@
 #       piped into import - gives back the image's bytes. Beside Omega.json,
 #       set and send --dry-run reach Ωmega.json and Łódź.json as named;
 #       show prints "Bølgen" in a cmd console and UTF-8 into a file.
+#   wine_run.sh round <windows-build> <veskal-cli.exe> <veskal-cli> <pty_radio> <pty_keys>
+#       send's round in a cmd console on a terminal that pty_keys types on,
+#       to COM3, mapped to a pseudo-terminal: each key acts as it is pressed
+#       (s, q and r without Enter), and only once its question has been
+#       shown for half a second; an early key, a second Enter, a paste and a
+#       held key send nothing, and the question says to wait for the prompt.
+#       r sends again to COM4, mapped to a device that is not there.
 #   wine_run.sh install <windows-build> <setup.exe> <pty_radio> <shortcut_fields>
 #               <version> <publisher> <zip folder>
 #       the installer, silently and without administrator rights, into a fresh
@@ -72,6 +79,9 @@ if [ "$mode" = send ]; then
 fi
 if [ "$mode" = cli ]; then
     need_tools scripts/deps od script
+fi
+if [ "$mode" = round ]; then
+    need_tools scripts/deps od
 fi
 
 # ---------------------------------------------------------------- machinery
@@ -382,7 +392,8 @@ run_cli() {
     head -c 97 /dev/zero | tr '\0' '\021' >"$work/files/boat.dat"
     cd "$work/files"
 
-    # Windows' console ends its lines in CR LF.
+    # What a pipe gets ends its lines in LF, as on Linux; Wine's console
+    # may show CR LF.
     out=$(wine "$cli_exe" show boat.dat 2>"$work/cli.log" | tr -d '\r') ||
         fail "show failed: $(cat "$work/cli.log")"
     [ "$out" = "$("$cli" show boat.dat)" ] || fail "show differs from Linux's:
@@ -414,6 +425,84 @@ $out"
     cmp -s piped.dat boat.dat || fail "the piped image differs from boat.dat"
     cd - >/dev/null
     run_wide_names "$cli_exe" "$cli"
+}
+
+# ---------------------------------------------------------------- the round's keys
+
+# round_on <shown> <step>... -- <arguments of send>: send's round run by cmd
+# in a console on a terminal of its own, typed on by the steps (pty_keys);
+# what the console showed goes into $work/<shown>.txt.
+round_on() {
+    local shown=$1 steps=()
+    shift
+    while [ "$1" != -- ]; do
+        steps+=("$1")
+        shift
+    done
+    shift
+    (cd "$work/round" &&
+        "$pty_keys" "$work/$shown.txt" "${steps[@]}" -- wine cmd /c veskal-cli.exe send "$@") ||
+        true
+}
+
+# shows <shown> <text>: the console showed text.
+shows() {
+    grep -qF -- "$2" "$work/$1.txt" || fail "the console did not show '$2':
+$(cat "$work/$1.txt")"
+}
+
+run_round() {
+    local cli_exe=$1 cli=$2 want
+    pty_radio=$3 pty_keys=$4
+    [ -f "$cli_exe" ] || fail "$cli_exe was not built"
+    make_prefix
+    start_radio com3
+    map_ports COM1=/nonexistent/veskal-com1 COM2=/nonexistent/veskal-com2 \
+        COM3="$(radio_device com3)" COM4=/nonexistent/veskal-com4
+    mkdir -p "$work/round/fleet"
+    cp "$cli_exe" "$work/round/veskal-cli.exe"
+    local vessel mmsi=211234560
+    for vessel in aurora boreas cirrus; do
+        "$cli" new "$work/round/fleet/$vessel.json" >/dev/null
+        "$cli" set "$work/round/fleet/$vessel.json" mmsi=$mmsi >/dev/null
+        mmsi=$((mmsi + 10))
+    done
+    # An Enter 100 ms after the question sends nothing; one in time sends
+    # aurora, and a second 30 ms after it, nothing. s skips boreas and q
+    # stops at cirrus, each without Enter.
+    round_on early 'wait:Connect the radio of aurora' sleep:100 'type:\r' sleep:700 \
+        'type:\r' sleep:30 'type:\r' 'wait:Connect the radio of boreas' sleep:700 type:s \
+        'wait:Connect the radio of cirrus' sleep:700 type:q -- fleet --port COM3
+    shows early "(wait for the prompt)"
+    shows early "1 of 3 radios sent, 1 skipped, 1 not sent after q"
+    sleep 0.3
+    want=$("$cli" send "$work/round/fleet/aurora.json" --dry-run | head -n 7 | tr -d ' \n' |
+        sed 's/sha256.*//')
+    [ "$(od -An -tx1 -v "$work/com3.bin" | tr -d ' \n')" = "$want" ] ||
+        fail "COM3 got other bytes than aurora's one frame: $(od -An -tx1 -v "$work/com3.bin")"
+
+    # Three Enters pasted send nothing; then Enter held down: its first
+    # press sends aurora, its repeats nothing.
+    local held=()
+    while [ "${#held[@]}" -lt 60 ]; do
+        held+=(sleep:35 'type:\r')
+    done
+    round_on held 'wait:Connect the radio of aurora' sleep:700 'type:\r\r\r' sleep:400 \
+        'type:\r' "${held[@]}" 'wait:Connect the radio of boreas' sleep:700 type:q \
+        -- fleet --port COM3
+    shows held "(wait for the prompt)"
+    shows held "1 of 3 radios sent, 2 not sent after q"
+    sleep 0.3
+    [ "$(stat -c %s "$work/com3.bin")" -eq 196 ] ||
+        fail "COM3 got $(stat -c %s "$work/com3.bin") bytes in all, not two frames"
+
+    # r sends again at once, without Enter; q stops.
+    round_on retry 'wait:Connect the radio of aurora' sleep:700 'type:\r' \
+        'wait:Check the cable of aurora' sleep:700 type:r 'wait:Check the cable of aurora' \
+        sleep:700 type:q -- fleet/aurora.json fleet/boreas.json --port COM4
+    [ "$(grep -cF "Check the cable of aurora" "$work/retry.txt")" -eq 2 ] ||
+        fail "r did not send aurora again: $(cat "$work/retry.txt")"
+    shows retry "0 of 2 radios sent, 1 failed, 1 not sent after q"
 }
 
 # Names outside every ANSI code page, beside names that code page would
@@ -690,6 +779,7 @@ boxes) run_boxes "$@" ;;
 send) run_send "$@" ;;
 fleet) run_fleet "$@" ;;
 cli) run_cli "$@" ;;
+round) run_round "$@" ;;
 install) run_install "$@" ;;
 *) fail "no such mode" ;;
 esac
