@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Both windows as a blind technician hears them: the screen reader of the
+# desktop (Orca, over AT-SPI) reads the built program on its own virtual X
+# display with a window manager, while the script drives it with keys only.
+# What Orca says is read from its debug log, whose "SPEECH OUTPUT:" lines
+# are its speech, once Orca has ended and written it out.
+#
+# The settings window: Tab through every control, each said by its name,
+# then Send to a stand-in radio on a pseudo-terminal (mapped to COM1 with
+# --com1) and its note said. The fleet window: Tab through its controls,
+# said in the words on screen and never by an identifier, then a round of
+# three radios by Enter: the first prompt, each outcome with the next
+# prompt, and the round's end said, never the table's rows.
+#
+#   screen_reader.sh <Veskal> <veskal-cli> <pty_radio>
+#
+# Orca refuses to start while another Orca of the same user runs, and its
+# --replace would kill every one: this one runs in a process namespace of
+# its own with its own D-Bus session, and ends with it. Speech goes to
+# speech-dispatcher's dummy module on a silent sound device, so that Orca
+# never waits for a sound card. Exits 77 (skipped) where Orca, the display
+# or such a namespace are not to be had.
+set -euo pipefail
+
+veskal=$1 cli=$2 pty_radio=$3
+
+test_label=screen_reader
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+need_tools scripts/deps Xvfb xdotool orca openbox dbus-run-session speech-dispatcher unshare
+
+# Once, into a namespace where the only processes are this script's: root
+# makes one directly, any other user inside a user namespace of its own.
+if [ -z "${VESKAL_SCREEN_READER_INSIDE:-}" ]; then
+    namespace=(unshare --pid --fork --mount-proc)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --pid --fork --mount-proc)
+    refused=$("${namespace[@]}" true 2>&1) ||
+        skip "cannot make a process namespace of its own for the screen reader: ${refused//$'\n'/ }"
+    export VESKAL_SCREEN_READER_INSIDE=1
+    exec "${namespace[@]}" dbus-run-session -- "$BASH" "$0" "$@"
+fi
+
+make_work screen-reader
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/speech-dispatcher" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<'EOF'
+AddModule "dummy" "sd_dummy" ""
+DefaultModule dummy
+AudioOutputMethod "alsa"
+EOF
+# A sound device that takes every sample and plays none.
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+
+start_radio radio
+device=$(radio_device radio)
+case "$device" in
+/dev/pts/*) ;;
+*) fail "the stand-in radio is not on a pseudo-terminal: $device" ;;
+esac
+start_display
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+orca_pid=$!
+pids+=("$orca_pid")
+# Orca's speech is ready once it has started its speech server.
+wait_until 30 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ||
+    fail "Orca did not start its speech: $(tail -n 20 "$work/orca.out")"
+sleep 2
+
+# Keys, each given the time for Orca to say what it brings.
+press() {
+    xdotool key --delay 50 "$@"
+    sleep 0.6
+}
+
+# The settings window, beside a settings file of its own.
+app_dir="$work/app"
+mkdir -p "$app_dir"
+cp "$veskal" "$app_dir/Veskal"
+(cd "$app_dir" && exec env -u QT_QPA_PLATFORM ./Veskal --com1 "$device" >"$work/veskal.log" 2>&1) &
+app_pid=$!
+pids+=("$app_pid")
+find_main_window 20 || fail "the settings window did not appear: $(cat "$work/veskal.log")"
+sleep 2
+# From Band Select, where the window starts, the Tab order reaches the
+# channel grid in 2 steps, where Down goes to channel 2's cell, and Send
+# after 17 steps; one lap round is 21.
+press Tab Tab
+press Down
+for ((i = 2; i < 17; i++)); do press Tab; done
+press Return
+wait_until 5 frame_on radio || fail "Send put no frame on the radio"
+sleep 1
+for ((i = 0; i < 4; i++)); do press Tab; done
+press alt+c
+wait_for_exit 10 "Alt+C"
+echo "settings window: done" >>"$work/steps"
+
+# The fleet window, on a fleet of three made by veskal-cli.
+fleet="$work/fleet"
+mkdir -p "$fleet"
+(
+    cd "$fleet"
+    "$cli" new base.json
+    printf 'name,mmsi\naurora,211234560\nborealis,244123456\ncalypso,211234570\n' >vessels.csv
+    "$cli" fleet base.json vessels.csv -o vessels >/dev/null
+) || fail "veskal-cli could not make the fleet"
+(cd "$work" && exec env -u QT_QPA_PLATFORM "$veskal" --fleet "$fleet" >"$work/fleet.log" 2>&1) &
+app_pid=$!
+pids+=("$app_pid")
+find_main_window 20 '^fleet .+ Veskal Fleet$' ||
+    fail "the fleet window did not appear: $(cat "$work/fleet.log")"
+sleep 2
+# Open folder, Save, Import sheet, Edit base, Add vessel, Delete vessel,
+# Add column, the table, Port, Start round, Record, and round to the first.
+for ((i = 0; i < 12; i++)); do press Tab; done
+press alt+p
+xdotool type --delay 30 "$device"
+sleep 0.5
+press alt+r
+for ((i = 0; i < 3; i++)); do
+    sleep 0.6 # the prompt has been up for half a second
+    press Return
+done
+sleep 1.5
+[ "$(stat -c %s "$work/radio.bin")" -eq $((4 * 98)) ] ||
+    fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected the settings window's frame and three"
+press ctrl+q
+wait_for_exit 10 "Ctrl+Q"
+
+# Orca ends as on a logout, writing out its log.
+kill -INT "$orca_pid"
+wait_until 15 process_ended "$orca_pid" || fail "Orca did not end"
+grep -q 'SPEECH OUTPUT' "$work/orca.log" || fail "Orca said nothing: $(tail -n 30 "$work/orca.log")"
+
+# What Orca said, one utterance a line, without the log's time and voice.
+sed -n "s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)'{.*}$/\1/p; s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)' {.*}$/\1/p" \
+    "$work/orca.log" >"$work/speech"
+settings_part=$(sed '/Veskal Fleet/,$d' "$work/speech")
+fleet_part=$(sed -n '/Veskal Fleet/,$p' "$work/speech")
+said() {
+    local part=$1 words=$2
+    grep -qF -- "$words" <<<"$part" || fail "Orca did not say \"$words\"; it said:
+$part"
+}
+
+# Every control of the settings window, by name (and its role).
+for words in "Band Select panel" "Private Channel panel" "Private channels" \
+    "Channel 1 power panel" "Channel 1 High" "Close push button" "Channel 1 frequency text" \
+    "MMSI text" "ATIS MMSI text" "COM1 port" "Send push button" \
+    "International weather channels panel" "Swap band between USA and INT panel" \
+    "DSC and ATIS mode panel"; do
+    said "$settings_part" "$words"
+done
+said "$settings_part" "Channel 2 frequency 155100"
+said "$settings_part" "98 bytes handed to COM1 ($device)"
+# The value echoed on entering a field is the whole of it.
+said "$settings_part" "155075 selected"
+
+# The fleet window's controls in the words on screen, never an identifier.
+for words in "Open folder push button" "Save push button" "Import sheet push button" \
+    "Edit base push button" "Add vessel push button" "Delete vessel push button" \
+    "Add column push button" "Vessels" "Port" "Start round push button" "Record"; do
+    said "$fleet_part" "$words"
+done
+for name in OpenFleet SaveFleet ImportSheet EditBase AddVessel DeleteVessel AddColumn \
+    VesselTable PortChoice StartRound RoundPrompt SendRadio SkipRadio StopRound RetryRadio \
+    RoundSummary RecordView FleetStatus; do
+    ! grep -qF -- "$name" "$work/speech" || fail "Orca said the identifier $name: $(grep -F -- "$name" "$work/speech")"
+done
+# The round: the first prompt, each outcome with the next prompt, the end.
+said "$fleet_part" "Connect the radio of aurora (MMSI 211234560), then press Send"
+said "$fleet_part" "aurora: sent. Connect the radio of borealis (MMSI 244123456), then press Send"
+said "$fleet_part" "borealis: sent. Connect the radio of calypso (MMSI 211234570), then press Send"
+said "$fleet_part" "calypso: sent. The round is over. 3 of 3 radios sent."
+# Until the round is over, the focus stays on Send, and no table row is
+# read: the only words of the later vessels are the notifications.
+round_part=$(sed -n '/Connect the radio of aurora/,/The round is over/p' <<<"$fleet_part")
+stray=$(grep -E 'borealis|calypso' <<<"$round_part" | grep -v '^notification ' || true)
+[ -z "$stray" ] || fail "Orca read the table during the round: $stray"
+
+echo "PASSED: screen_reader"
