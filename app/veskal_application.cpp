@@ -3,12 +3,15 @@
 
 #include "accessible_roles.h"
 #include "bundled_fonts.h"
+#include "gpu_probe.h"
 #include "window_style.h"
 
 #include <QMouseEvent>
 #include <QWidget>
 
 VeskalApplication::VeskalApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Before the first window is made.
+    leaveOutGpuProbe();
     ProgramTitle = programTitleFor(applicationFilePath());
     registerBundledFonts();
     useWindowStyle(*this);

@@ -280,7 +280,7 @@ double milliseconds(const timeval& t) {
 }
 
 // Peak memory and CPU time of a child that should end within timeoutMs.
-Usage reap(pid_t pid, int timeoutMs) {
+Usage reap(pid_t pid, int timeoutMs, const std::string& program) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     rusage usage{};
@@ -291,12 +291,15 @@ Usage reap(pid_t pid, int timeoutMs) {
         if (Clock::now() > deadline) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
-            die("a measured program did not end when its window was closed");
+            die(program + " did not end when its window was closed");
         }
         usleep(2000);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die("a measured program ended abnormally");
+        die(program + " ended abnormally (" +
+            (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                               : "signal " + std::to_string(WTERMSIG(status))) +
+            ")");
     return {usage.ru_maxrss, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
 }
 
@@ -321,7 +324,7 @@ Run measure(Display& display, const std::string& program, const std::vector<std:
         return std::chrono::duration<double, std::milli>(at - start).count();
     };
     display.requestClose(*window);
-    return {since(*moments.ready), since(*moments.painted), reap(pid, 10000)};
+    return {since(*moments.ready), since(*moments.painted), reap(pid, 10000, program)};
 }
 
 template <typename T> T median(std::vector<T> values) {
