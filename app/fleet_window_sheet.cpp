@@ -103,16 +103,41 @@ void FleetWindow::saveFleetClick() {
     Vessels->replan();
     const FleetPlan& plan = Vessels->plan();
     writeSheet();
-    if (const FleetProblem* refusal = plan.firstRefusal(true)) {
+    const FleetSaveCheck check =
+        checkFleetSave(plan, FleetOverride::None,
+                       {QStringLiteral("press Keep the profiles as they are"),
+                        QStringLiteral("press Overwrite"), QStringLiteral("save again")});
+    if (check.verdict == FleetSaveCheck::Verdict::Refused) {
         showStatus(QStringLiteral("The sheet is saved; no profile was made."));
-        showErrorBox(QStringLiteral("The sheet is saved, but no profile was made: %1")
-                         .arg(refusal->message));
+        showErrorBox(
+            QStringLiteral("The sheet is saved, but no profile was made: %1").arg(check.message));
         return;
     }
-    bool overwrite = false;
-    if (const auto changed = plan.changedByHand(); !changed.empty()) {
+    FleetOverride override = FleetOverride::None;
+    if (check.verdict == FleetSaveCheck::Verdict::RecordFault) {
+        QMessageBox box(QMessageBox::Warning, Title, check.message, QMessageBox::NoButton, this);
+        QPushButton* adopt = box.addButton(QStringLiteral("&Keep the profiles as they are"),
+                                           QMessageBox::AcceptRole);
+        QPushButton* overwriteThem =
+            box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(static_cast<QAbstractButton*>(cancel));
+        box.exec();
+        // Only an answer changes anything: a box that the session's end took
+        // away got none.
+        if (box.clickedButton() == static_cast<QAbstractButton*>(adopt))
+            override = FleetOverride::Adopt;
+        else if (box.clickedButton() == static_cast<QAbstractButton*>(overwriteThem))
+            override = FleetOverride::Force;
+        else {
+            showStatus(QStringLiteral("The sheet is saved; no profile was written."));
+            return;
+        }
+    }
+    if (check.verdict == FleetSaveCheck::Verdict::HandEdits) {
         QStringList texts;
-        for (const FleetVessel* vessel : changed)
+        for (const FleetVessel* vessel : check.vessels)
             texts << handChangeText(*vessel);
         QMessageBox box(QMessageBox::Warning, Title,
                         QStringLiteral("%1\n\nOverwrite these hand edits? To keep their values "
@@ -131,12 +156,15 @@ void FleetWindow::saveFleetClick() {
             showStatus(QStringLiteral("The sheet is saved; no profile was written."));
             return;
         }
-        overwrite = true;
+        override = FleetOverride::Force;
     }
-    const FleetWriteOutcome outcome = writeFleet(plan, overwrite);
-    QString summary = QStringLiteral("Saved: %1 written, %2 unchanged")
-                          .arg(outcome.written)
-                          .arg(outcome.unchanged);
+    const FleetWriteOutcome outcome = writeFleet(plan, override);
+    QString summary = override == FleetOverride::Adopt
+                          ? QStringLiteral("Saved: %1 profiles recorded as they are, none changed")
+                                .arg(outcome.adopted)
+                          : QStringLiteral("Saved: %1 written, %2 unchanged")
+                                .arg(outcome.written)
+                                .arg(outcome.unchanged);
     if (!plan.filesWithoutRow.isEmpty())
         summary += QStringLiteral("; no row for %1 (kept)")
                        .arg(plan.filesWithoutRow.join(QStringLiteral(", ")));

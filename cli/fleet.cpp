@@ -19,7 +19,7 @@ class FleetCommand : public Command {
 public:
     FleetCommand() {
         name = QStringLiteral("fleet");
-        syntax = QStringLiteral("BASE SHEET -o DIR [--encoding CODEPAGE] [--force]");
+        syntax = QStringLiteral("BASE SHEET -o DIR [--encoding CODEPAGE] [--force | --adopt]");
         summary = QStringLiteral("One profile in DIR for each row of a CSV sheet.");
         description =
             QStringLiteral(
@@ -41,8 +41,12 @@ public:
                 "profile as written (sha256sum -c reads it). A profile "
                 "changed since fleet wrote it is not overwritten: fleet names it and the fields "
                 "that differ, writes nothing and ends with status 1; put the values into the "
-                "vessel's row to keep them, or give --force to overwrite them. Files in DIR with "
-                "no row are named and kept.")
+                "vessel's row to keep them, or give --force to overwrite them. When DIR holds "
+                "profiles and its record is missing, cannot be read or is damaged, fleet cannot "
+                "tell a hand edit from its own writing: it names the record and every profile "
+                "that would change, writes nothing and ends with status 1; give --adopt to keep "
+                "the profiles as they are and record them as fleet's, or --force to overwrite "
+                "them. Files in DIR with no row are named and kept.")
                 .arg(QString::fromLatin1(FleetRecordFileName));
         arguments = {{QStringLiteral("BASE"),
                       QStringLiteral("The settings every vessel starts from: an image or a "
@@ -59,7 +63,12 @@ public:
                                    "LibreOffice's --convert-to csv write).")},
                    {{QStringLiteral("force")},
                     QString(),
-                    QStringLiteral("Overwrites profiles changed since fleet wrote them.")}};
+                    QStringLiteral("Overwrites profiles changed since fleet wrote them.")},
+                   {{QStringLiteral("adopt")},
+                    QString(),
+                    QStringLiteral("Changes no profile: records the profiles in DIR as they are "
+                                   "now as fleet's own, so that the next run overwrites them "
+                                   "without asking.")}};
         leastArguments = mostArguments = 2;
     }
 
@@ -69,6 +78,8 @@ public:
         const QString sheetPath = call.positional().at(1);
         if (isStandardStream(basePath) && isStandardStream(sheetPath))
             throw UsageError("Standard input can be only one of BASE and SHEET.");
+        if (call.isSet(QStringLiteral("force")) && call.isSet(QStringLiteral("adopt")))
+            throw UsageError("--force and --adopt ask for opposite things: give one of them.");
         if (isStandardStream(folderPath))
             throw UsageError("DIR is a folder; it cannot be standard output.");
         std::optional<SheetEncoding> encoding;
@@ -108,27 +119,50 @@ public:
                          names.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
         }
         const bool force = call.isSet(QStringLiteral("force"));
-        if (const FleetProblem* refusal = plan.firstRefusal(true))
-            throw std::runtime_error(refusal->message.toStdString());
+        const bool adopt = call.isSet(QStringLiteral("adopt"));
+        FleetOverride override = FleetOverride::None;
+        if (force)
+            override = FleetOverride::Force;
+        else if (adopt)
+            override = FleetOverride::Adopt;
+        const FleetSaveCheck check = checkFleetSave(plan, override,
+                                                    {QStringLiteral("run fleet again with --adopt"),
+                                                     QStringLiteral("run it with --force"),
+                                                     QStringLiteral("run fleet again")});
+        if (check.verdict == FleetSaveCheck::Verdict::Refused)
+            throw std::runtime_error(check.message.toStdString());
         for (const FleetProblem& problem : plan.problems)
             if (!problem.refuses())
                 call.console.error(QStringLiteral("warning: ") + problem.message);
-        if (const auto changed = plan.changedByHand(); !changed.empty()) {
+        if (check.verdict == FleetSaveCheck::Verdict::RecordFault)
+            throw std::runtime_error(check.message.toStdString());
+        if (const auto changed = plan.changedByHand(); !changed.empty() && !adopt) {
             for (const FleetVessel* vessel : changed)
                 call.console.error(QStringLiteral("%1, line %2: %3")
                                        .arg(sheet.name)
                                        .arg(vessel->line)
                                        .arg(handChangeText(*vessel)));
-            if (!force)
+            if (check.verdict == FleetSaveCheck::Verdict::HandEdits)
                 throw std::runtime_error(
                     QStringLiteral("nothing is written. To keep these values, put them into "
                                    "the vessel's row of the sheet and run fleet again; to "
                                    "overwrite them, run it with --force")
                         .toStdString());
-            call.console.error(QStringLiteral("--force: these values are overwritten"));
+            if (force)
+                call.console.error(QStringLiteral("--force: these values are overwritten"));
         }
+        if (force && !plan.unrecordedChanges().empty())
+            call.console.error(QStringLiteral("--force: the profiles are overwritten without a "
+                                              "record to tell a hand edit"));
 
-        const FleetWriteOutcome outcome = writeFleet(plan, force);
+        const FleetWriteOutcome outcome = writeFleet(plan, override);
+        if (adopt) {
+            call.console.print(
+                QStringLiteral("%1 profiles recorded as they are, none changed: the next run "
+                               "makes them what the sheet makes\n")
+                    .arg(outcome.adopted));
+            return Success;
+        }
         if (!outcome.lockProblem.isEmpty())
             call.console.error(QStringLiteral("the profiles are written without a lock: %1.")
                                    .arg(outcome.lockProblem));

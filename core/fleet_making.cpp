@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -202,10 +203,28 @@ std::optional<FleetProblem> mmsiKindProblem(const Sheet& sheet, const SheetHeade
                         cellMessage(sheet.name, vessel.line, heading, {}, *warning)};
 }
 
+namespace {
+// What is wrong with the record and which profiles it leaves in doubt.
+QString recordFaultText(const FleetPlan& plan) {
+    QString text = QStringLiteral("%1, the record of the profiles fleet wrote, %2")
+                       .arg(QDir::toNativeSeparators(plan.record.path), plan.record.reason);
+    const std::vector<const FleetVessel*> doubtful = plan.unrecordedChanges();
+    if (doubtful.empty())
+        return text;
+    QStringList names;
+    for (const FleetVessel* vessel : doubtful)
+        names << QStringLiteral("%1 (line %2)").arg(vessel->fileName).arg(vessel->line);
+    return text + QStringLiteral(": fleet cannot tell a profile changed by hand from one it "
+                                 "wrote, so each profile that would change may hold a hand "
+                                 "edit: %1")
+                      .arg(names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
                                               const std::optional<QByteArray>& currentHash,
-                                              const std::optional<FleetRecord>& record,
-                                              const QHash<QString, QByteArray>& recorded,
+                                              const FleetRecordReading& record,
                                               const Sheet& sheet) {
     if (!vessel.current) {
         vessel.state = VesselState::New;
@@ -214,9 +233,9 @@ std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
     // A profile as the sheet makes it shares the made bytes' memory.
     if (*vessel.current == vessel.bytes)
         vessel.current = vessel.bytes;
-    if (!record)
+    if (!record.sound())
         vessel.state = VesselState::Unrecorded;
-    else if (recorded.value(vessel.fileName) == currentHash)
+    else if (currentHash && record.holds(vessel.fileName, *currentHash))
         vessel.state = VesselState::AsWritten;
     else
         vessel.state = VesselState::ChangedByHand;
@@ -231,12 +250,13 @@ std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
     return std::nullopt;
 }
 
-QHash<QString, QByteArray> fleetRecordLookup(const std::optional<FleetRecord>& record) {
-    QHash<QString, QByteArray> recorded;
-    if (record)
-        for (const FleetRecordEntry& entry : *record)
-            recorded.insert(entry.fileName, entry.sha256);
-    return recorded;
+std::optional<FleetProblem> recordFaultProblem(const FleetPlan& plan) {
+    // A record that cannot be trusted stops only a run that would change a
+    // profile it should vouch for, or one that could not put a record in its
+    // place at all.
+    if (plan.record.sound() || (plan.record.placeUsable() && plan.unrecordedChanges().empty()))
+        return std::nullopt;
+    return FleetProblem{FleetProblem::Kind::RecordFault, -1, 0, {}, {}, recordFaultText(plan)};
 }
 
 namespace {
@@ -270,9 +290,15 @@ void checkMmsiKinds(const Sheet& sheet, const SheetHeader& header,
 // The folder's side: each vessel's profile there now, and what the record
 // says of it.
 void compareWithFolder(FleetPlan& plan, const Sheet& sheet) {
-    if (QFileInfo(plan.folder).isDir())
+    const bool folderThere = QFileInfo(plan.folder).isDir();
+    if (folderThere)
         plan.record = readFleetRecord(plan.folder);
-    const QHash<QString, QByteArray> recorded = fleetRecordLookup(plan.record);
+    else
+        plan.record = {fleetRecordPath(plan.folder),
+                       FleetRecordFault::Missing,
+                       QStringLiteral("is missing"),
+                       {},
+                       {}};
     for (FleetVessel& vessel : plan.vessels) {
         std::optional<QByteArray> currentHash;
         if (QFileInfo(vessel.path).isFile()) {
@@ -280,9 +306,13 @@ void compareWithFolder(FleetPlan& plan, const Sheet& sheet) {
             currentHash = fleetRecordHash(*vessel.current);
         }
         if (std::optional<FleetProblem> problem =
-                settleFleetVessel(vessel, currentHash, plan.record, recorded, sheet))
+                settleFleetVessel(vessel, currentHash, plan.record, sheet))
             plan.problems.push_back(std::move(*problem));
     }
+    if (std::optional<FleetProblem> problem = recordFaultProblem(plan))
+        plan.problems.push_back(std::move(*problem));
+    if (!folderThere)
+        return;
     QSet<QString> made;
     for (const FleetVessel& vessel : plan.vessels)
         made.insert(vessel.fileName);
@@ -293,10 +323,11 @@ void compareWithFolder(FleetPlan& plan, const Sheet& sheet) {
 }
 } // namespace
 
-const FleetProblem* FleetPlan::firstRefusal(bool overwriteHandChanges) const {
+const FleetProblem* FleetPlan::firstRefusal(bool handEditsAnswered) const {
     for (const FleetProblem& problem : problems)
         if (problem.refuses() &&
-            !(overwriteHandChanges && problem.kind == FleetProblem::Kind::ChangedByHand))
+            !(handEditsAnswered && (problem.kind == FleetProblem::Kind::ChangedByHand ||
+                                    problem.kind == FleetProblem::Kind::RecordFault)))
             return &problem;
     return nullptr;
 }
@@ -305,6 +336,14 @@ std::vector<const FleetVessel*> FleetPlan::changedByHand() const {
     std::vector<const FleetVessel*> found;
     for (const FleetVessel& vessel : vessels)
         if (vessel.state == VesselState::ChangedByHand && vessel.changes())
+            found.push_back(&vessel);
+    return found;
+}
+
+std::vector<const FleetVessel*> FleetPlan::unrecordedChanges() const {
+    std::vector<const FleetVessel*> found;
+    for (const FleetVessel& vessel : vessels)
+        if (vessel.state == VesselState::Unrecorded && vessel.changes())
             found.push_back(&vessel);
     return found;
 }
@@ -369,9 +408,69 @@ QString handChangeText(const FleetVessel& vessel) {
     return text + QStringLiteral(": ") + fields.join(QStringLiteral("; "));
 }
 
-FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
-    if (const FleetProblem* refusal = plan.firstRefusal(overwriteHandChanges))
-        throw std::runtime_error(refusal->message.toStdString());
+FleetSaveCheck checkFleetSave(const FleetPlan& plan, FleetOverride override,
+                              const FleetWays& ways) {
+    using Verdict = FleetSaveCheck::Verdict;
+    if (const FleetProblem* refusal = plan.firstRefusal(true))
+        return {Verdict::Refused, refusal->message, {}};
+    const QString bothWays =
+        QStringLiteral("keep the profiles as they are and make a new record of them, %1; to "
+                       "overwrite them with what the sheet makes, %2")
+            .arg(ways.adopt, ways.force);
+    std::vector<const FleetVessel*> doubtful = plan.unrecordedChanges();
+    if (!plan.record.placeUsable()) {
+        const QString text = recordFaultText(plan) + QStringLiteral(". Nothing is written. ");
+        if (doubtful.empty())
+            return {Verdict::Refused,
+                    text + QStringLiteral("Move it out of the folder, then %1").arg(ways.again),
+                    {}};
+        return {Verdict::Refused,
+                text + QStringLiteral("Move it out of the folder first; then, to ") + bothWays,
+                {}};
+    }
+    if (override != FleetOverride::None)
+        return {};
+    if (!doubtful.empty()) {
+        return {Verdict::RecordFault,
+                recordFaultText(plan) + QStringLiteral(". Nothing is written. To ") + bothWays,
+                std::move(doubtful)};
+    }
+    if (std::vector<const FleetVessel*> changed = plan.changedByHand(); !changed.empty())
+        return {Verdict::HandEdits, {}, std::move(changed)};
+    return {};
+}
+
+namespace {
+// The record of the profiles as they are now, for --adopt.
+FleetWriteOutcome adoptFleet(const FleetPlan& plan) {
+    FleetWriteOutcome outcome;
+    FleetRecord record;
+    for (const FleetVessel& vessel : plan.vessels)
+        if (vessel.current)
+            record.push_back({vessel.fileName, fleetRecordHash(*vessel.current)});
+    outcome.adopted = record.size();
+    outcome.unchanged = plan.vessels.size();
+    if (plan.record.sound() && fleetRecordText(plan.record.record) == fleetRecordText(record))
+        return outcome;
+    if (!makeFolderOnDisk(plan.folder))
+        throw std::runtime_error(
+            QStringLiteral("Cannot create the folder \"%1\"").arg(plan.folder).toStdString());
+    writeFleetRecord(plan.folder, record);
+    return outcome;
+}
+} // namespace
+
+FleetWriteOutcome writeFleet(const FleetPlan& plan, FleetOverride override) {
+    const FleetSaveCheck check =
+        checkFleetSave(plan, override,
+                       {QStringLiteral("run fleet again with --adopt"),
+                        QStringLiteral("run it with --force"), QStringLiteral("run fleet again")});
+    if (check.verdict == FleetSaveCheck::Verdict::HandEdits)
+        throw std::runtime_error(plan.firstRefusal()->message.toStdString());
+    if (check.verdict != FleetSaveCheck::Verdict::Go)
+        throw std::runtime_error(check.message.toStdString());
+    if (override == FleetOverride::Adopt)
+        return adoptFleet(plan);
     FleetWriteOutcome outcome;
     std::vector<FileToWrite> changed;
     for (const FleetVessel& vessel : plan.vessels)
@@ -388,15 +487,40 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
         if (SettingsLock::isHeld(file.path))
             takeCommandLock(file.path); // refuses a window's, waits for a command's
 
-    FleetRecord record;
-    for (const FleetVessel& vessel : plan.vessels)
-        record.push_back({vessel.fileName, fleetRecordHash(vessel.bytes)});
-    const bool newRecord = !plan.record || fleetRecordText(*plan.record) != fleetRecordText(record);
+    // The record while the profiles change holds both the old and the new
+    // hash of each: a cut anywhere leaves every profile as the record says
+    // fleet wrote it. Afterwards only the new ones.
+    FleetRecord record, during;
+    for (const FleetVessel& vessel : plan.vessels) {
+        const QByteArray hash = fleetRecordHash(vessel.bytes);
+        if (vessel.current && vessel.changes())
+            during.push_back({vessel.fileName, fleetRecordHash(*vessel.current)});
+        during.push_back({vessel.fileName, hash});
+        record.push_back({vessel.fileName, hash});
+    }
+    const bool newRecord =
+        !plan.record.sound() || fleetRecordText(plan.record.record) != fleetRecordText(record);
     if ((!changed.empty() || newRecord) && !makeFolderOnDisk(plan.folder))
         throw std::runtime_error(
             QStringLiteral("Cannot create the folder \"%1\"").arg(plan.folder).toStdString());
-    std::mutex told;
+    std::mutex told, recording;
+    bool recorded = false;
+    std::exception_ptr recordFailure;
     writeFilesTogether(changed, [&](const QString& path, const std::function<void()>& rename) {
+        {
+            // Before the first profile takes its new bytes, once.
+            const std::lock_guard<std::mutex> guard(recording);
+            if (!recorded) {
+                recorded = true;
+                try {
+                    writeFleetRecord(plan.folder, during);
+                } catch (...) {
+                    recordFailure = std::current_exception();
+                }
+            }
+            if (recordFailure)
+                std::rethrow_exception(recordFailure);
+        }
         const std::unique_ptr<SettingsLock> lock = takeCommandLock(path);
         if (!lock->problem().isEmpty()) {
             const std::lock_guard<std::mutex> guard(told);
@@ -405,10 +529,19 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges) {
         }
         rename();
     });
-    // The record last: a run stopped before it leaves the old record, and
-    // the profiles it wrote are what the sheet makes, which no later run
-    // takes for a change by hand.
-    if (newRecord)
+    if (!newRecord && !recorded)
+        return outcome;
+    try {
         writeFleetRecord(plan.folder, record);
+    } catch (const std::exception& failure) {
+        if (!recorded)
+            throw;
+        throw std::runtime_error(
+            QStringLiteral("%1 profiles are written, but their record still holds the old hash "
+                           "of each beside the new one: %2")
+                .arg(outcome.written)
+                .arg(QString::fromUtf8(failure.what()))
+                .toStdString());
+    }
     return outcome;
 }

@@ -25,8 +25,9 @@ enum class VesselState {
     AsWritten,     // as fleet wrote it last (the record's SHA-256)
     ChangedByHand, // changed since fleet wrote it, or a file fleet never
                    // wrote while the folder has a record
-    Unrecorded     // a profile in a folder without a record (made before
-                   // fleet kept one): fleet writes over it, as it always did
+    Unrecorded     // a profile in a folder whose record is missing or cannot
+                   // be trusted: it may hold a hand edit, so fleet changes it
+                   // only when told to (--force, or --adopt to keep it)
 };
 
 // One vessel the sheet makes.
@@ -57,6 +58,8 @@ struct FleetProblem {
         MidNotAllocated, // an MMSI whose MID is allocated to no country (a warning)
         NoMmsi,          // the vessel would have no MMSI (a warning)
         ChangedByHand,   // its profile was changed since fleet wrote it
+        RecordFault,     // the folder's record cannot be trusted (or be
+                         // replaced) while profiles would change
     };
     Kind kind;
     int row = -1;    // the row's index in Sheet::rows; -1: the base, or the sheet as a whole
@@ -64,8 +67,9 @@ struct FleetProblem {
     QString column;  // the column's heading; empty when none
     QString value;   // the cell's value
     QString message; // the whole message: the place, the value, what is wrong, what to do
-    // A refusal stops fleet (ChangedByHand only without --force); the rest
-    // are warnings that fleet prints and goes on.
+    // A refusal stops fleet (ChangedByHand and RecordFault only without
+    // --force or --adopt); the rest are warnings that fleet prints and goes
+    // on.
     bool refuses() const {
         return kind != Kind::NotShipStation && kind != Kind::MidNotAllocated &&
                kind != Kind::NoMmsi;
@@ -79,13 +83,17 @@ struct FleetPlan {
     std::vector<FleetVessel> vessels;   // in the sheet's row order
     std::vector<FleetProblem> problems; // the base's first, then by row and column
     QStringList filesWithoutRow;        // *.json in the folder that no row makes, by name
-    std::optional<FleetRecord> record;  // the folder's record as it was read
+    FleetRecordReading record;          // the folder's record as it was found
 
     // The first problem that stops fleet; nothing when it may write. With
-    // overwriteHandChanges (--force) a profile changed by hand does not.
-    const FleetProblem* firstRefusal(bool overwriteHandChanges = false) const;
+    // handEditsAnswered (--force or --adopt given, or to be asked for) a
+    // profile changed by hand and a record that cannot be trusted do not.
+    const FleetProblem* firstRefusal(bool handEditsAnswered = false) const;
     // The vessels whose profile was changed since fleet wrote it.
     std::vector<const FleetVessel*> changedByHand() const;
+    // The vessels whose profile is there and would change while the record
+    // cannot be trusted: each may hold a hand edit.
+    std::vector<const FleetVessel*> unrecordedChanges() const;
 };
 
 // The files a fleet is made from: their paths, to refuse a row whose
@@ -110,21 +118,59 @@ FleetPlan planFleet(const SettingsDocument& base, const Sheet& sheet, const QStr
 // write now.
 QString handChangeText(const FleetVessel& vessel);
 
+// What a save may do with profiles it cannot call fleet's own: those
+// changed by hand, and those of a folder whose record cannot be trusted.
+enum class FleetOverride {
+    None,  // keep them: nothing is written while there are any
+    Force, // overwrite them with what the sheet makes (--force, Overwrite)
+    Adopt  // keep every profile as it is and record them all as fleet's own
+           // (--adopt, "Keep the profiles as they are"): no profile changes
+};
+
+// The words a face gives its ways out: the terminal's "run fleet again
+// with --adopt", the window's "press Keep the profiles as they are".
+struct FleetWays {
+    QString adopt; // "run fleet again with --adopt"
+    QString force; // "run it with --force"
+    QString again; // "run fleet again"
+};
+
+// What a save of the plan must do first, decided once for both faces: go
+// on, stop with a message, or ask the user (or, in a terminal, stop with
+// the question's ways out) about hand edits or about an untrusted record.
+struct FleetSaveCheck {
+    enum class Verdict {
+        Go,          // write
+        Refused,     // nothing may be written: message says why
+        HandEdits,   // vessels were changed by hand since fleet wrote them
+        RecordFault, // the record cannot be trusted: vessels would change
+    };
+    Verdict verdict = Verdict::Go;
+    QString message;                         // Refused, RecordFault: the whole text
+    std::vector<const FleetVessel*> vessels; // HandEdits, RecordFault: the profiles in doubt
+};
+FleetSaveCheck checkFleetSave(const FleetPlan& plan, FleetOverride override, const FleetWays& ways);
+
 // What writing a plan did.
 struct FleetWriteOutcome {
     std::size_t written = 0;   // profiles written
     std::size_t unchanged = 0; // profiles already as the sheet makes them
+    std::size_t adopted = 0;   // profiles recorded as they are (FleetOverride::Adopt)
     QString lockProblem;       // why the profiles were written without a lock; empty when locked
 };
 
 // Writes the plan: the profiles that change, all or nothing as far as
 // ordinary failures go (writeFilesTogether: each written aside and flushed,
 // then each renamed into place under its own lock held only for that
-// moment), then the record of every vessel in row order. Refuses (throws
-// std::runtime_error with the first refusal's message) a plan that has a
-// refusal; overwriteHandChanges lets a profile changed by hand be
-// overwritten. Nothing is written while a Veskal window holds one of the
-// profiles ("... is open in a Veskal window: close it first"); another
-// command's lock is waited for (takeCommandLock). Throws FileError when a
-// file cannot be written.
-FleetWriteOutcome writeFleet(const FleetPlan& plan, bool overwriteHandChanges = false);
+// moment), with the record of every vessel in row order. The record is
+// true at every moment: before the first profile takes its new bytes it
+// holds the old and the new hash of each profile that changes, and once
+// all are in place only the new. Refuses (throws std::runtime_error with
+// checkFleetSave's message) a plan that checkFleetSave does not let go on
+// with override. With FleetOverride::Adopt only the record is written, of
+// the profiles as they are. Nothing is written while a Veskal window holds
+// one of the profiles ("... is open in a Veskal window: close it first");
+// another command's lock is waited for (takeCommandLock). Throws FileError
+// when a file cannot be written; a failure before the first profile is
+// renamed leaves the folder as it was.
+FleetWriteOutcome writeFleet(const FleetPlan& plan, FleetOverride override = FleetOverride::None);

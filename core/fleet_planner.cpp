@@ -208,10 +208,14 @@ void FleetPlanner::rowRemoved(int r) {
 }
 
 void FleetPlanner::readFolderAgain() {
-    record_.reset();
     if (QFileInfo(folder_).isDir())
         record_ = readFleetRecord(folder_);
-    recorded_ = fleetRecordLookup(record_);
+    else
+        record_ = {fleetRecordPath(folder_),
+                   FleetRecordFault::Missing,
+                   QStringLiteral("is missing"),
+                   {},
+                   {}};
     ++reading_;
     // Whether a profile is the base or the sheet is a question of the
     // folder too.
@@ -248,7 +252,7 @@ void FleetPlanner::complete(int r) {
     } catch (const FileError& e) {
         row.readError = e;
     }
-    row.handChange = settleFleetVessel(vessel, currentHash, record_, recorded_, sheet_);
+    row.handChange = settleFleetVessel(vessel, currentHash, record_, sheet_);
     row.settled = reading_;
 }
 
@@ -308,6 +312,10 @@ FleetPlan FleetPlanner::plan() {
         if (rows_[r].vessel)
             plan.vessels.push_back(*rows_[r].vessel);
     }
+    if (std::optional<FleetProblem> problem = recordFaultProblem(plan))
+        plan.problems.insert(plan.problems.begin() +
+                                 static_cast<std::ptrdiff_t>(baseProblems_.size()),
+                             std::move(*problem));
     QSet<QString> made;
     for (const FleetVessel& vessel : plan.vessels)
         made.insert(vessel.fileName);

@@ -27,8 +27,8 @@ class FleetPlanner {
 public:
     // Plans every row of sheet but the profiles. The sheet is kept by
     // reference: the caller keeps it and tells of each change. Throws
-    // SheetError when the sheet's header cannot be used, FileError when the
-    // folder's record cannot be read.
+    // SheetError when the sheet's header cannot be used; a record that
+    // cannot be read is in the plan (FleetRecordReading).
     FleetPlanner(const SettingsDocument& base, const Sheet& sheet, const QString& folder,
                  const FleetSources& sources);
 
@@ -43,8 +43,7 @@ public:
     void rowInserted(int r);
     void rowRemoved(int r);
     // The folder as it is now: its record read again, each profile looked
-    // at again when next asked for. Throws FileError when the record cannot
-    // be read.
+    // at again when next asked for.
     void readFolderAgain();
 
     const SheetHeader& header() const { return header_; }
@@ -99,8 +98,7 @@ private:
     std::vector<Row> rows_;                       // one a row of the sheet; the header's is blank
     QHash<QString, std::set<int>> names_;         // claim: the rows that claim it
     QHash<QString, std::set<int>> identities_[2]; // MMSI, ATIS: the vessels that carry it
-    std::optional<FleetRecord> record_;
-    QHash<QString, QByteArray> recorded_;
+    FleetRecordReading record_;
     int planned_ = 1; // the rows before it are planned
     quint64 reading_ = 0;
     FleetProfileCache profiles_;

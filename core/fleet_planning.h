@@ -47,14 +47,14 @@ FleetProblem sharedIdentityProblem(const Sheet& sheet, const SheetHeader& header
 std::optional<FleetProblem> mmsiKindProblem(const Sheet& sheet, const SheetHeader& header,
                                             const FleetVessel& vessel);
 
-// The record's hashes by file name.
-QHash<QString, QByteArray> fleetRecordLookup(const std::optional<FleetRecord>& record);
-
 // The vessel's state against its profile in the folder (vessel.current,
 // with its hash; nothing when there is none) and the folder's record; the
 // problem of a profile changed by hand.
 std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
                                               const std::optional<QByteArray>& currentHash,
-                                              const std::optional<FleetRecord>& record,
-                                              const QHash<QString, QByteArray>& recorded,
-                                              const Sheet& sheet);
+                                              const FleetRecordReading& record, const Sheet& sheet);
+
+// The refusal of a plan whose record cannot be trusted while profiles it
+// should vouch for would change, or whose record's place holds what no
+// record may replace; nothing otherwise.
+std::optional<FleetProblem> recordFaultProblem(const FleetPlan& plan);

@@ -62,10 +62,9 @@ QStringList folderFiles(const QString& argument) {
                                      .arg(argument)
                                      .toStdString());
     QStringList ordered;
-    if (const std::optional<FleetRecord> record = readFleetRecord(argument))
-        for (const FleetRecordEntry& entry : *record)
-            if (names.removeOne(entry.fileName))
-                ordered << entry.fileName;
+    for (const QString& name : readFleetRecord(argument).fileNames())
+        if (names.removeOne(name))
+            ordered << name;
     ordered << names;
     QStringList files;
     for (const QString& name : ordered)

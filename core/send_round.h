@@ -44,10 +44,10 @@ RoundRadio readRoundRadio(const QString& path);
 // file as it is; a folder for its profiles (*.json). A folder fleet made is
 // sent in the sheet's row order, from fleet's record; a profile the record
 // does not name (added by hand since) follows in name order, and a name of
-// the record with no profile left is passed over. Any other folder is sent
-// in name order. Throws std::runtime_error for a folder with no profile in
-// it, and what readFleetRecord throws. A path no file has is kept, for the
-// reading to name. standardStream ("-") is never taken for a folder.
+// the record with no profile left is passed over. Any other folder, and one
+// whose record cannot be read, is sent in name order. Throws
+// std::runtime_error for a folder with no profile in it. A path no file has
+// is kept, for the reading to name. standardStream ("-") is never taken for a folder.
 QStringList roundFiles(const QStringList& arguments, const QString& standardStream = "-");
 
 // Why a round of several radios must not start: each profile without an

@@ -4,6 +4,7 @@
 // in a folder of its own; send against a pseudo-terminal, its frame and
 // compared with that of the window for the same file.
 
+#include "fleet_record.h"
 #include "form_driver.h"
 #include "headless_process.h"
 #include "port_list.h"
@@ -349,6 +350,115 @@ private slots:
         got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
         QCOMPARE(got.error, QString());
         QCOMPARE(got.output, QByteArray("0 written, 2 unchanged\n"));
+    }
+
+    // The record fails closed: whatever stands in its place, when the
+    // profiles would change fleet names the record, what is wrong with it
+    // and each vessel, writes nothing and ends with 1, with both ways out.
+    // --adopt records the profiles as they are where a record may go;
+    // where it may not, the folder stays as it was whatever is asked.
+    void fleetFailsClosedOnARecordItCannotTrust_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("usable");
+        const auto row = [](const char* name, const char* state, const QString& reason,
+                            bool usable) { QTest::newRow(name) << state << reason << usable; };
+        row("missing", "missing", "is missing", true);
+        row("empty", "empty", "is empty", true);
+        row("random bytes", "random",
+            "is damaged at line 1: it is not a SHA-256 and a profile's name", true);
+        row("cut off", "cut", "is damaged at line 2: the line is cut off", true);
+        row("200 MiB", "large", "holds 200 MiB, more than the 16 MiB a record may hold", true);
+        row("wrong hashes", "wrong", {}, true);
+        row("a folder", "folder", "is a folder", false);
+        row("a FIFO", "fifo", "is a FIFO (a named pipe)", false);
+        row("a link to a device", "device", "is a link to the device /dev/zero", false);
+        row("a link outside the folder", "outside", "is a link to %1, outside the folder", false);
+    }
+    void fleetFailsClosedOnARecordItCannotTrust() {
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        QFETCH(bool, usable);
+        writeFile(QStringLiteral("sheet.csv"), "name,mmsi\nv00,244000000\nv01,244000010\n");
+        QCOMPARE(runOk({"fleet", "boat.json", "sheet.csv", "-o", "fleet"}).status, 0);
+        QCOMPARE(runOk({"set", "fleet/v01.json", "channel.9=157500"}).status, 0);
+        QCOMPARE(runOk({"set", "boat.json", "channel.5=157000"}).status, 0);
+        const QString record = path(QStringLiteral("fleet/.veskal-fleet.sha256"));
+        const QByteArray written = fileBytes(record);
+        QVERIFY(QFile::remove(record));
+        const QByteArray name = QFile::encodeName(record);
+        if (state == "empty") {
+            writeFile(QStringLiteral("fleet/.veskal-fleet.sha256"), {});
+        } else if (state == "random") {
+            QRandomGenerator random(7);
+            QByteArray bytes(300, 0);
+            for (char& byte : bytes)
+                byte = static_cast<char>(random.bounded(256));
+            writeFile(QStringLiteral("fleet/.veskal-fleet.sha256"), bytes);
+        } else if (state == "cut") {
+            writeFile(QStringLiteral("fleet/.veskal-fleet.sha256"), written.left(100));
+        } else if (state == "large") {
+            writeFile(QStringLiteral("fleet/.veskal-fleet.sha256"), written);
+            QVERIFY(QFile::resize(record, 200 * 1024 * 1024));
+        } else if (state == "wrong") {
+            writeFile(QStringLiteral("fleet/.veskal-fleet.sha256"),
+                      fleetRecordHash("a") + "  v00.json\n" + fleetRecordHash("b") +
+                          "  v01.json\n");
+        } else if (state == "folder") {
+            QVERIFY(QDir().mkdir(record));
+        } else if (state == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        } else if (state == "device") {
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        } else if (state == "outside") {
+            writeFile(QStringLiteral("elsewhere.sha256"), written);
+            QCOMPARE(::symlink(QFile::encodeName(path("elsewhere.sha256")).constData(),
+                               name.constData()),
+                     0);
+            reason = reason.arg(path("elsewhere.sha256"));
+        }
+        const QByteArray handEdited = fileBytes(path(QStringLiteral("fleet/v01.json")));
+        const auto before = entriesIn(folder->path());
+        Run got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        QCOMPARE(got.status, 1);
+        QCOMPARE(got.output, QByteArray());
+        const QString says =
+            QStringLiteral("veskal-cli: fleet/.veskal-fleet.sha256, the record of the profiles "
+                           "fleet wrote, %1: fleet cannot tell a profile changed by hand from one "
+                           "it wrote, so each profile that would change may hold a hand edit: "
+                           "v00.json (line 2), v01.json (line 3). Nothing is written. %2 keep "
+                           "the profiles as they are and make a new record of them, run fleet "
+                           "again with --adopt; to overwrite them with what the sheet makes, run "
+                           "it with --force\n")
+                .arg(reason, usable ? QStringLiteral("To")
+                                    : QStringLiteral("Move it out of the folder first; then, to"));
+        if (state == "wrong") {
+            // A record of its own form whose hashes no profile has: each
+            // profile counts as changed by hand, with its fields.
+            QVERIFY2(got.error.startsWith("veskal-cli: sheet.csv, line 2: v00.json was changed "
+                                          "since fleet wrote it: channel.5") &&
+                         got.error.contains("veskal-cli: sheet.csv, line 3: v01.json was changed "
+                                            "since fleet wrote it:") &&
+                         got.error.endsWith("run it with --force\n"),
+                     qPrintable(got.error));
+        } else {
+            QCOMPARE(got.error, says);
+        }
+        QVERIFY(entriesIn(folder->path()) == before);
+
+        got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet", "--adopt"});
+        if (!usable) {
+            QCOMPARE(got.status, 1);
+            QVERIFY(entriesIn(folder->path()) == before);
+            return;
+        }
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.output, QByteArray("2 profiles recorded as they are, none changed: the next "
+                                        "run makes them what the sheet makes\n"));
+        QCOMPARE(fileBytes(path(QStringLiteral("fleet/v01.json"))), handEdited);
+        QCOMPARE(fileBytes(record),
+                 fleetRecordHash(fileBytes(path(QStringLiteral("fleet/v00.json")))) +
+                     "  v00.json\n" + fleetRecordHash(handEdited) + "  v01.json\n");
     }
 
     // What show prints is what the window shows after loading the same file:

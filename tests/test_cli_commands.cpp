@@ -603,14 +603,15 @@ private slots:
     }
 
     // A run that fails on a file it cannot write leaves the folder as it
-    // was: no profile replaced, none made, no temporary file left.
+    // was: no profile replaced, none made, no temporary file left, and no
+    // record (b.json, made by nobody knows whom, needs --force).
     void failedFleetLeavesTheFolderAsItWas() {
         writeFile(QStringLiteral("sheet.csv"),
                   "name,mmsi\na,211234560\nb,211234570\nc,211234580\n");
         writeFile(QStringLiteral("fleet/b.json"), writeProfile(DefaultImage));
         QVERIFY(QDir(path(QStringLiteral("fleet"))).mkdir(QStringLiteral("c.json")));
         const auto before = contents();
-        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet"});
+        const Result got = run({"fleet", "boat.json", "sheet.csv", "-o", "fleet", "--force"});
         QCOMPARE(got.status, 1);
         QVERIFY2(got.error.contains(QStringLiteral("c.json")), qPrintable(got.error));
         QVERIFY(contents() == before);

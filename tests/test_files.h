@@ -8,6 +8,7 @@
 #include "config_image.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -42,4 +43,30 @@ inline std::map<QString, QByteArray> filesIn(const QString& folder) {
         files[file] = fileBytes(file);
     }
     return files;
+}
+
+// Every entry below folder, hidden ones and links too, each as what it is:
+// a file's size and SHA-256, a link's target, a folder, or anything else;
+// links are not followed. What a step that must leave a folder as it was
+// can be held to, whatever stands in it.
+inline std::map<QString, QByteArray> entriesIn(const QString& folder) {
+    std::map<QString, QByteArray> entries;
+    for (QDirIterator it(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString entry = it.next();
+        const QFileInfo info(entry);
+        if (info.isSymLink())
+            entries[entry] = "link to " + info.symLinkTarget().toUtf8();
+        else if (info.isDir())
+            entries[entry] = "folder";
+        else if (info.isFile())
+            entries[entry] =
+                QByteArray::number(info.size()) + " bytes, " +
+                QCryptographicHash::hash(fileBytes(entry), QCryptographicHash::Sha256).toHex();
+        else
+            entries[entry] = "other";
+    }
+    return entries;
 }

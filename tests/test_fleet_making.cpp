@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(plan.vessels.at(0).state, VesselState::New);
         const FleetWriteOutcome outcome = writeFleet(plan);
         QCOMPARE(outcome.written, 2u);
-        QCOMPARE(readFleetRecord(dir.path())->size(), 2u);
+        QCOMPARE(readFleetRecord(dir.path()).record.size(), 2u);
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("aurora.json"))), plan.vessels.at(0).bytes);
 
         plan = planFleet(baseDocument(), sheet, dir.path());
@@ -147,17 +147,27 @@ private slots:
         QVERIFY(!plan.firstRefusal(true));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeFleet(plan));
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("boreas.json"))), edited);
-        QCOMPARE(writeFleet(plan, true).written, 1u);
+        QCOMPARE(writeFleet(plan, FleetOverride::Force).written, 1u);
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("boreas.json"))), plan.vessels.at(1).bytes);
 
-        // Without a record (a folder an older fleet made) a profile is
-        // overwritten as before; with one, a file fleet never wrote is kept.
+        // Without a record a profile that would change may hold a hand
+        // edit: kept unless adopted or overwritten. With a record, a file
+        // fleet never wrote is kept.
         QVERIFY(QFile::remove(fleetRecordPath(dir.path())));
         writeFileBytes(dir.filePath(QStringLiteral("boreas.json")), edited);
         plan = planFleet(baseDocument(), sheet, dir.path());
+        QCOMPARE(plan.vessels.at(0).state, VesselState::Unrecorded);
         QCOMPARE(plan.vessels.at(1).state, VesselState::Unrecorded);
+        QCOMPARE(problemsOf(plan), code(Kind::RecordFault, 0, ""));
+        QVERIFY(!plan.firstRefusal(true));
+        QCOMPARE(plan.unrecordedChanges().size(), 1u);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeFleet(plan));
+        QCOMPARE(writeFleet(plan, FleetOverride::Adopt).adopted, 2u);
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("boreas.json"))), edited);
+        plan = planFleet(baseDocument(), sheet, dir.path());
+        QCOMPARE(plan.vessels.at(1).state, VesselState::AsWritten);
         QVERIFY(!plan.firstRefusal());
-        writeFleetRecord(dir.path(), {});
+        writeFleetRecord(dir.path(), {{QStringLiteral("other.json"), fleetRecordHash("o")}});
         plan = planFleet(baseDocument(), sheet, dir.path());
         QCOMPARE(plan.vessels.at(1).state, VesselState::ChangedByHand);
         QVERIFY(plan.firstRefusal());

@@ -41,7 +41,7 @@ QStringList planText(const FleetPlan& plan) {
                           v.current ? QString::fromLatin1(fleetRecordHash(*v.current))
                                     : QStringLiteral("none"));
     lines << QStringLiteral("without a row: ") + plan.filesWithoutRow.join(QLatin1Char(' '));
-    lines << QStringLiteral("record: %1").arg(plan.record ? plan.record->size() : -1);
+    lines << QStringLiteral("record: %1 %2").arg(plan.record.reason).arg(plan.record.record.size());
     return lines;
 }
 

@@ -5,6 +5,7 @@
 // folder; the round sends to pseudo-terminals standing in for the radios.
 
 #include "accessible_events.h"
+#include "fleet_record.h"
 #include "fleet_table_model.h"
 #include "fleet_window.h"
 #include "headless_process.h"
@@ -241,6 +242,81 @@ private slots:
         QVERIFY(keep.waitFor());
         QVERIFY2(keep.seen.first().text.contains("channel.7"), qPrintable(keep.seen.first().text));
         QCOMPARE(fileBytes(QDir(fleetPath()).filePath("vessels/borealis.json")), handEdited);
+    }
+
+    // Save fails closed as fleet does on a record it cannot trust: the box
+    // names the record, what is wrong and every profile that would change,
+    // in fleet's words; only an answer writes (Keep the profiles as they
+    // are records them, Overwrite writes them), and no answer leaves the
+    // profiles' folder as it was.
+    void saveFailsClosedOnARecordItCannotTrust_data() {
+        QTest::addColumn<QByteArray>("record"); // empty: none
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("missing, no answer") << QByteArray() << "is missing" << int(Qt::Key_Escape);
+        QTest::newRow("missing, kept as they are")
+            << QByteArray() << "is missing" << int(Qt::Key_K);
+        QTest::newRow("damaged, overwritten")
+            << QByteArray("not a record\n")
+            << "is damaged at line 1: it is not a SHA-256 and a profile's name" << int(Qt::Key_O);
+    }
+    void saveFailsClosedOnARecordItCannotTrust() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, reason);
+        QFETCH(int, answer);
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        const QDir vessels(QDir(fleetPath()).filePath("vessels"));
+        QVERIFY(runCli({"set", "vessels/borealis.json", "channel.7=158000"}, fleetPath()) == 0);
+        QVERIFY(runCli({"set", "base.json", "channel.5=157000"}, fleetPath()) == 0);
+        const QString recordPath = vessels.filePath(".veskal-fleet.sha256");
+        QVERIFY(QFile::remove(recordPath));
+        if (!record.isEmpty())
+            writeFileBytes(recordPath, record);
+        const QByteArray handEdited = fileBytes(vessels.filePath("borealis.json"));
+        QVERIFY(window->openFolder(fleetPath()));
+        const auto before = entriesIn(vessels.path());
+
+        BoxCatcher box(static_cast<Qt::Key>(answer));
+        QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+        QVERIFY(box.waitFor());
+        QCOMPARE(box.seen.first().text,
+                 QStringLiteral("%1, the record of the profiles fleet wrote, %2: fleet cannot "
+                                "tell a profile changed by hand from one it wrote, so each profile "
+                                "that would change may hold a hand edit: aurora.json (line 2), "
+                                "borealis.json (line 3), calypso.json (line 4). Nothing is "
+                                "written. To keep the profiles as they are and make a new record "
+                                "of them, press Keep the profiles as they are; to overwrite them "
+                                "with what the sheet makes, press Overwrite")
+                     .arg(QDir::toNativeSeparators(recordPath), reason));
+        QCOMPARE(box.seen.first().buttons.size(), 3);
+        if (answer == Qt::Key_Escape) {
+            QVERIFY(entriesIn(vessels.path()) == before);
+            QCOMPARE(window->FleetStatus->text().section('\n', 0, 0),
+                     QStringLiteral("The sheet is saved; no profile was written."));
+        } else if (answer == Qt::Key_K) {
+            QCOMPARE(fileBytes(vessels.filePath("borealis.json")), handEdited);
+            QVERIFY2(window->FleetStatus->text().startsWith(
+                         "Saved: 3 profiles recorded as they are, none changed"),
+                     qPrintable(window->FleetStatus->text()));
+            // Recorded as fleet's: the next Save writes the sheet's values
+            // without a question.
+            BoxCatcher none;
+            QTest::mouseClick(window->SaveFleet, Qt::LeftButton);
+            QVERIFY(box.seen.size() == 1 && none.seen.isEmpty());
+            QVERIFY(fileBytes(vessels.filePath("borealis.json")) != handEdited);
+        } else {
+            QVERIFY2(window->FleetStatus->text().startsWith("Saved: 3 written, 0 unchanged"),
+                     qPrintable(window->FleetStatus->text()));
+            QVERIFY(fileBytes(vessels.filePath("borealis.json")) != handEdited);
+        }
+        // Whatever was answered, the record is true of the profiles.
+        const FleetRecordReading read = readFleetRecord(vessels.path());
+        QCOMPARE(read.sound(), answer != Qt::Key_Escape);
+        if (read.sound())
+            for (const QString& name : QStringList{"aurora.json", "borealis.json", "calypso.json"})
+                QVERIFY(read.holds(name, fleetRecordHash(fileBytes(vessels.filePath(name)))));
     }
 
     // Typing into cells as into a spreadsheet: a bad value is kept in its

@@ -26,7 +26,12 @@ so that the test runs in a minute or two.
 A save made unsafe on purpose (tests/power_cut/unsafe_save.cpp: a rename
 without the syncs) must be found wrong, or the test itself is broken.
 
-  power_cut.py VESKAL VESKAL_CLI UNSAFE_SAVE [PATH_NAME...]
+A fleet's save is checked with its record too: on each state the record
+must be whole and hold the SHA-256 of every profile there, the fleet
+window's table (tests/power_cut/fleet_verdict.cpp) must call none of them
+changed by hand, and the next fleet run must take none for a hand edit.
+
+  power_cut.py VESKAL VESKAL_CLI UNSAFE_SAVE FLEET_VERDICT [PATH_NAME...]
 """
 
 import hashlib
@@ -488,9 +493,12 @@ class Path:
     """One save path: how its folder starts, the save, and its check."""
 
     def __init__(self, name, setup, save, watched, check='show', as_nobody=False,
-                 read_only=(), window=False, unsafe=False, status=0):
+                 read_only=(), window=False, unsafe=False, status=0, fleet=None):
         self.name, self.setup, self.save, self.watched = name, setup, save, watched
         self.status = status  # what the save exits with
+        # A fleet's save: the fleet command that makes it, run again on
+        # each state after the watched profiles are checked.
+        self.fleet = fleet
         self.check, self.as_nobody, self.read_only = check, as_nobody, read_only
         self.window, self.unsafe = window, unsafe
 
@@ -583,6 +591,51 @@ def check_state(path, root, files, env, programs, radio):
             problems.append(f'{name} was {describe(before_state)} and was put right silently')
         elif path.state_ended and after != new:
             problems.append(f'{name} is old after the save had ended')
+    if path.fleet:
+        problems += check_fleet(path, files, env, programs)
+    return problems
+
+
+def check_fleet(path, files, env, programs):
+    """A fleet's record on a state: there, whole, and true of every profile
+    (each one's SHA-256 among its name's lines); then the next fleet run
+    takes none of them for a hand edit nor the record for damaged, and
+    leaves every profile new."""
+    folder = os.path.dirname(os.path.normpath(os.path.join(programs['work'], path.watched[0])))
+    record = files.get(os.path.join(folder, '.veskal-fleet.sha256'))
+    if record is None:
+        return ['the fleet\'s record is gone']
+    lines = record.split(b'\n')
+    if lines[-1] != b'':
+        return [f'the fleet\'s record is cut off: {describe(record)}']
+    written = {}
+    for number, line in enumerate(lines[:-1], 1):
+        match = re.fullmatch(rb'([0-9a-f]{64})  ([^/]+)', line)
+        if not match:
+            return [f'the fleet\'s record is damaged at line {number}: {describe(record)}']
+        written.setdefault(match.group(2).decode(), set()).add(match.group(1).decode())
+    problems = []
+    for name in path.watched:
+        target = os.path.normpath(os.path.join(programs['work'], name))
+        content = files.get(target)
+        if content is not None and \
+                hashlib.sha256(content).hexdigest() not in written.get(os.path.basename(target), ()):
+            problems.append(f'{name} ({describe(content)}) is not in the record as fleet wrote it')
+    command = [a.format(**programs) for a in path.fleet]
+    base, sheet, profiles = command[2], command[3], command[5]
+    shown = subprocess.run([programs['verdict'], base, sheet, profiles], env=env,
+                           capture_output=True)
+    if shown.returncode != 0:
+        problems.append('the fleet window would say: ' +
+                        '; '.join((shown.stdout + shown.stderr).decode().strip().split('\n')))
+    done = subprocess.run(command, cwd=programs['work'], env=env, capture_output=True)
+    if done.returncode != 0:
+        problems.append(f'the next fleet failed: {done.stderr.decode().strip()}')
+    for name in path.watched:
+        target = os.path.normpath(os.path.join(programs['work'], name))
+        after = open(target, 'rb').read() if os.path.isfile(target) else None
+        if after != path.new.get(target):
+            problems.append(f'{name} is not new after the next fleet ({describe(after)})')
     return problems
 
 
@@ -655,11 +708,17 @@ def paths(programs):
             open(os.path.join(work, 'boat.dat'), 'wb').write(image_bytes())
         return setup
 
+    fleet = ['{cli}', 'fleet', '{work}/boat.json', '{work}/sheet.csv', '-o', '{work}/fleet']
+
     def setup_fleet(work, data):
+        # A fleet of two made before, then a change of the base and a third
+        # vessel: the save changes two profiles, makes one, and its record.
         spaced_profile(work)
-        os.makedirs(os.path.join(work, 'fleet'))
-        open(os.path.join(work, 'fleet', 'a.json'), 'wb').write(
-            open(os.path.join(work, 'boat.json'), 'rb').read())
+        open(os.path.join(work, 'sheet.csv'), 'w').write('name,mmsi\na,211234560\nb,211234570\n')
+        command = [a.format(**programs) for a in fleet]
+        subprocess.run(command, check=True, capture_output=True)
+        subprocess.run([cli, 'set', os.path.join(work, 'boat.json'), 'channel.5=157000'],
+                       check=True, capture_output=True)
         open(os.path.join(work, 'sheet.csv'), 'w').write(
             'name,mmsi\na,211234560\nb,211234570\nc,211234580\n')
 
@@ -703,9 +762,8 @@ def paths(programs):
              ['x/boat.json']),
         Path('import -o', setup_fixed('x'),
              ['{cli}', 'import', '{work}/x/boat.json', '-o', '{work}/boat.dat'], ['boat.dat']),
-        Path('fleet', setup_fleet,
-             ['{cli}', 'fleet', '{work}/boat.json', '{work}/sheet.csv', '-o', '{work}/fleet'],
-             ['fleet/a.json', 'fleet/b.json', 'fleet/c.json']),
+        Path('fleet', setup_fleet, fleet, ['fleet/a.json', 'fleet/b.json', 'fleet/c.json'],
+             fleet=fleet),
         Path('send --log, a new record', setup_log(False),
              ['{cli}', 'send', '{work}/boat.dat', '--port', '{radio}', '--log',
               '{work}/record.csv'], ['record.csv'], check='log'),
@@ -726,11 +784,11 @@ def runnable_copy(program, folder):
 
 
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         print(__doc__, file=sys.stderr)
         return 2
-    veskal, cli, unsafe = (os.path.abspath(a) for a in sys.argv[1:4])
-    only = sys.argv[4:]
+    veskal, cli, unsafe, verdict = (os.path.abspath(a) for a in sys.argv[1:5])
+    only = sys.argv[5:]
     if shutil.which('strace') is None:
         print('SKIPPED: strace is not installed (scripts/deps installs it)')
         return 77
@@ -745,13 +803,14 @@ def main():
     # folder.
     programs_folder = os.path.join(top, 'programs')
     os.makedirs(programs_folder)
-    veskal, cli, unsafe = (runnable_copy(program, programs_folder)
-                           for program in (veskal, cli, unsafe))
+    veskal, cli, unsafe, verdict = (runnable_copy(program, programs_folder)
+                                    for program in (veskal, cli, unsafe, verdict))
     root = os.path.join(top, 'root')
     work, data = os.path.join(root, 'work'), os.path.join(root, 'data')
     env = dict(os.environ, XDG_DATA_HOME=data, QT_QPA_PLATFORM='offscreen', HOME=data)
     env.pop('XDG_RUNTIME_DIR', None)
-    programs = {'veskal': veskal, 'cli': cli, 'unsafe': unsafe, 'radio': radio, 'work': work}
+    programs = {'veskal': veskal, 'cli': cli, 'unsafe': unsafe, 'verdict': verdict,
+                'radio': radio, 'work': work}
     failed = False
     total_states = 0
     try:
