@@ -91,7 +91,7 @@ bool KeyInput::discard() {
     // Only key presses count as keys typed ahead; the ups of keys pressed
     // before are kept track of, so that their next press is no repeat.
     bool some = false;
-    while (count > 0) {
+    for (int reads = 0; count > 0 && reads < 64; ++reads) {
         const std::optional<std::vector<Key>> keys = wait(0);
         if (!keys)
             break;

@@ -92,6 +92,13 @@ QStringList vesselsOf(const QByteArray& frames) {
     return vessels;
 }
 
+// A process's state as Linux tells it: R running, S sleeping, T stopped.
+char stateOf(pid_t pid) {
+    const QByteArray stat = fileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
 // The terminal's local modes that matter to the person at it.
 tcflag_t echoAndLines(const PtyPeer& terminal) {
     return terminal.lineSettings().c_lflag & (ICANON | ECHO | ISIG);
@@ -278,6 +285,28 @@ private slots:
             QVERIFY(round.process.waitForFinished(10000));
             QCOMPARE(round.process.exitStatus(), QProcess::CrashExit);
         }
+        QCOMPARE(echoAndLines(terminal), before);
+        QCOMPARE(radio.readAll(), QByteArray());
+    }
+
+    // Ctrl-Z hands the terminal back to the shell as it was; going on, the
+    // round takes its keys one by one again.
+    void aStoppedRoundGivesTheTerminalBack() {
+        PtyPeer terminal;
+        PtyPeer radio;
+        const tcflag_t before = echoAndLines(terminal);
+        Round round({"send", "fleet", "--port", radio.devicePath()}, terminal);
+        QVERIFY(round.waitForError(Question.arg("aurora (MMSI 211234560)")));
+        const auto pid = static_cast<pid_t>(round.process.processId());
+        QVERIFY(::kill(pid, SIGTSTP) == 0);
+        // Stopped, as the shell sees it before it offers fg.
+        QTRY_VERIFY(stateOf(pid) == 'T');
+        QCOMPARE(echoAndLines(terminal), before);
+        QVERIFY(::kill(pid, SIGCONT) == 0);
+        QTRY_VERIFY(echoAndLines(terminal) != before);
+        QTest::qWait(PastTheDelay);
+        QVERIFY(terminal.write("q"));
+        QCOMPARE(round.finish(), 1);
         QCOMPARE(echoAndLines(terminal), before);
         QCOMPARE(radio.readAll(), QByteArray());
     }
