@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -342,6 +344,7 @@ void FleetWindow::connectHandlers() {
     for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
         b->installEventFilter(this);
     VesselTable->installEventFilter(this);
+    VesselTable->viewport()->installEventFilter(this);
     // What is wrong with a cell, where the typing was: beside the cell as
     // soon as it is taken, and below the table while it is the current one.
     connect(Vessels, &FleetTableModel::cellEdited, this, [this](const QModelIndex& index) {
@@ -646,7 +649,27 @@ void FleetWindow::endSession() {
         std::rethrow_exception(recordFailure);
 }
 
+bool FleetWindow::showCutCell(const QHelpEvent& help) {
+    const QModelIndex index = VesselTable->indexAt(help.pos());
+    if (!index.isValid() || !index.data(Qt::ToolTipRole).toString().isEmpty())
+        return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QRect place = VesselTable->visualRect(index);
+    // The room the cell's text has: its width less the delegate's margins.
+    const int margin = VesselTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    if (text.isEmpty() ||
+        VesselTable->fontMetrics().horizontalAdvance(text) <= place.width() - 2 * margin)
+        return false;
+    QToolTip::showText(help.globalPos(), text, VesselTable->viewport(), place);
+    return true;
+}
+
 bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A cell cut short (its column at its widest) shows all of its text
+    // under the pointer, where no problem is shown instead.
+    if (watched == VesselTable->viewport() && event->type() == QEvent::ToolTip &&
+        showCutCell(*static_cast<QHelpEvent*>(event)))
+        return true;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -19,6 +19,7 @@
 class Announcement;
 class FleetTableModel;
 class PortChoice;
+class QHelpEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -122,7 +123,7 @@ private:
     void saveSettings() const;
     // Each column of the table as wide as what it shows, its heading too,
     // up to ColumnCapChars average characters (a cell wider is cut short
-    // with an ellipsis; its editor holds the whole of it).
+    // with an ellipsis; its tooltip and its editor hold the whole of it).
     // With growOnly, only the columns first..last, and none made narrower
     // than it is (a user may have widened it). A window at its first-start
     // size is widened, within the screen, to show every column.
@@ -156,6 +157,10 @@ private:
     void showPrompt(const QString& text);
     // The problem of the cell, when it has one, below the table.
     void showCellProblem(const QModelIndex& index);
+    // The whole text of a cell cut short, as the tooltip of a help event
+    // over it; false when the cell shows all of its text or has a tooltip
+    // of its own.
+    bool showCutCell(const QHelpEvent& help);
     void reloadBase();
     void startRoundClick();
     // Asks whether to stop the round under way and close; true when it was

@@ -19,6 +19,8 @@
 
 #include <QAccessible>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QToolTip>
 
 #include <memory>
 
@@ -789,6 +792,44 @@ private slots:
         QVERIFY(window->VesselTable->height() > table.height() + 100);
         QVERIFY(window->RecordView->width() > record.width());
         QVERIFY(window->RecordView->height() > record.height());
+    }
+
+    // A column is as wide as what it shows, up to a cap of 32 average
+    // characters: it grows with a longer value typed, keeps its width for a
+    // shorter one, and stops at the cap for a value longer than that.
+    void columnsFitWhatIsTyped() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        const QHeaderView* header = window->VesselTable->horizontalHeader();
+        const QFontMetrics metrics(window->VesselTable->font());
+        const int notes = window->Vessels->columnOfKey("notes");
+        QVERIFY(header->sectionSize(notes) > metrics.horizontalAdvance("Skipper Ann"));
+        const int before = header->sectionSize(notes);
+
+        const QString longer = QStringLiteral("Skipper Bo, radio by the chart");
+        typeIntoCell(*window, 1, notes, longer);
+        const int grown = header->sectionSize(notes);
+        QVERIFY(grown > metrics.horizontalAdvance(longer));
+        QVERIFY(grown > before);
+        typeIntoCell(*window, 1, notes, "short");
+        QCOMPARE(header->sectionSize(notes), grown);
+
+        const QString longest = QStringLiteral("A long note. ").repeated(20);
+        typeIntoCell(*window, 2, notes, longest);
+        QCOMPARE(header->sectionSize(notes), QFontMetrics(window->font()).averageCharWidth() * 32);
+
+        // The pointer over a cell cut short shows all of its text; over one
+        // that shows all of it, the table's own tooltip as before.
+        QTableView* table = window->VesselTable;
+        const auto tooltipOver = [&](int row) {
+            QToolTip::hideText();
+            const QPoint at = table->visualRect(window->Vessels->index(row, notes)).center();
+            QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipOver(2), longest.trimmed());
+        QCOMPARE(tooltipOver(1), table->toolTip());
     }
 
     // The one USB serial adapter is chosen already; with two, none is.

@@ -119,9 +119,11 @@ private slots:
         const int differing = differingPixels(drawn, reference);
         if (differing != 0) {
             drawn.save(saved);
-            QFAIL(qPrintable(QStringLiteral("%1 pixels differ from %2; drawn: %3")
-                                 .arg(differing)
-                                 .arg(Reference, saved)));
+            QFAIL(qPrintable(
+                QStringLiteral("%1 pixels differ from %2; drawn: %3 (after a deliberate change of "
+                               "the window, on both Qt releases, it is the new picture)")
+                    .arg(differing)
+                    .arg(Reference, saved)));
         }
     }
 };
