@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 const QString IdentityKeys[2] = {QStringLiteral("mmsi"), QStringLiteral("atis-mmsi")};
 
@@ -224,36 +228,49 @@ void FleetPlanner::readFolderAgain() {
         planAll();
 }
 
-void FleetPlanner::complete(int r) {
-    reach(r);
-    Row& row = rows_[static_cast<std::size_t>(r)];
-    if (!row.vessel)
-        return;
+bool FleetPlanner::pending(const Row& row) const {
+    return row.vessel && (!row.made || row.settled != reading_);
+}
+
+void FleetPlanner::prepare(Row& row) {
     FleetVessel& vessel = *row.vessel;
     if (!row.made) {
         vessel.bytes = writeProfile(vessel.document.image, vessel.document.label);
         row.made = true;
-        row.settled = 0;
     }
-    if (row.settled == reading_)
-        return;
-    row.handChange.reset();
+    row.fetched.reset();
     row.readError.reset();
-    vessel.current.reset();
-    std::optional<QByteArray> currentHash;
     try {
-        if (std::optional<FleetProfileCache::Profile> profile = profiles_.read(vessel.path)) {
-            // The profile as the sheet makes it is kept once, not twice.
-            if (profile->bytes == vessel.bytes)
-                profiles_.share(vessel.path, vessel.bytes);
-            vessel.current = profile->bytes == vessel.bytes ? vessel.bytes : profile->bytes;
-            currentHash = profile->sha256;
-        }
+        row.fetched = profiles_.read(vessel.path);
     } catch (const FileError& e) {
         row.readError = e;
     }
+}
+
+void FleetPlanner::settle(Row& row) {
+    FleetVessel& vessel = *row.vessel;
+    row.handChange.reset();
+    vessel.current.reset();
+    std::optional<QByteArray> currentHash;
+    if (row.fetched) {
+        // The profile as the sheet makes it is kept once, not twice.
+        if (row.fetched->bytes == vessel.bytes)
+            profiles_.share(vessel.path, vessel.bytes);
+        vessel.current = row.fetched->bytes == vessel.bytes ? vessel.bytes : row.fetched->bytes;
+        currentHash = row.fetched->sha256;
+        row.fetched.reset();
+    }
     row.handChange = settleFleetVessel(vessel, currentHash, record_, sheet_);
     row.settled = reading_;
+}
+
+void FleetPlanner::complete(int r) {
+    reach(r);
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    if (!pending(row))
+        return;
+    prepare(row);
+    settle(row);
 }
 
 const FleetVessel* FleetPlanner::vessel(int r) {
@@ -301,6 +318,27 @@ FleetPlan FleetPlanner::plan() {
     plan.record = record_;
     plan.problems = baseProblems_;
     reach(static_cast<int>(rows_.size()) - 1);
+    // The profiles not yet made or compared: made and read on a few threads,
+    // each row by one, then compared here.
+    std::vector<Row*> waiting;
+    for (Row& row : rows_)
+        if (pending(row))
+            waiting.push_back(&row);
+    const std::size_t threads = std::min<std::size_t>(
+        waiting.size() / 64 + 1, std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i; (i = next++) < waiting.size();)
+            prepare(*waiting[i]);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    for (Row* row : waiting)
+        settle(*row);
     for (std::size_t r = 1; r < rows_.size(); ++r) {
         if (rows_[r].blank)
             continue;

@@ -72,6 +72,7 @@ private:
         quint64 settled = 0;   // the folder's reading its state is of; 0 for none
         std::optional<FleetProblem> handChange;
         std::optional<FileError> readError;
+        std::optional<FleetProfileCache::Profile> fetched; // read, not yet compared
     };
 
     // Every row to be planned again, from the first.
@@ -82,7 +83,14 @@ private:
     // a name it changed.
     void planRow(int r, bool claimants);
     void replanClaimants(const QString& name, int except);
+    // Makes row r's profile and compares it with the folder, when not yet.
     void complete(int r);
+    // Whether the row's profile is yet to be made or compared.
+    bool pending(const Row& row) const;
+    // Makes the row's profile and reads the folder's (safe on several
+    // threads at once, each with its own rows), then compares the two.
+    void prepare(Row& row);
+    void settle(Row& row);
     void indexAll();
     void dropIdentities(int r);
     void addIdentities(int r);

@@ -18,17 +18,21 @@ constexpr qint64 SettlingMs = 2000;
 std::optional<FleetProfileCache::Profile> FleetProfileCache::read(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) {
+        const std::lock_guard<std::mutex> guard(lock_);
         entries_.remove(path);
         return std::nullopt;
     }
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
     const qint64 changed = info.metadataChangeTime().toMSecsSinceEpoch();
-    if (const auto known = entries_.constFind(path); known != entries_.constEnd()) {
-        const Entry& entry = *known;
-        if (entry.size == size && entry.modified == modified && entry.changed == changed &&
-            entry.readAt - std::max(modified, changed) > SettlingMs)
-            return entry.profile;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (const auto known = entries_.constFind(path); known != entries_.constEnd()) {
+            const Entry& entry = *known;
+            if (entry.size == size && entry.modified == modified && entry.changed == changed &&
+                entry.readAt - std::max(modified, changed) > SettlingMs)
+                return entry.profile;
+        }
     }
     Entry entry;
     entry.size = size;
@@ -37,11 +41,18 @@ std::optional<FleetProfileCache::Profile> FleetProfileCache::read(const QString&
     entry.readAt = QDateTime::currentMSecsSinceEpoch();
     entry.profile.bytes = readNamedFile(path);
     entry.profile.sha256 = fleetRecordHash(entry.profile.bytes);
+    const std::lock_guard<std::mutex> guard(lock_);
     entries_.insert(path, entry);
     return entry.profile;
 }
 
+void FleetProfileCache::clear() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    entries_.clear();
+}
+
 void FleetProfileCache::share(const QString& path, const QByteArray& bytes) {
+    const std::lock_guard<std::mutex> guard(lock_);
     if (const auto known = entries_.find(path);
         known != entries_.end() && known->profile.bytes == bytes)
         known->profile.bytes = bytes;

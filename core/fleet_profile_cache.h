@@ -3,12 +3,14 @@
 
 // The profiles of a fleet's folder as last read, each read again only when
 // its size or its times on disk changed: a fleet window of thousands of
-// vessels looks at each file, and reads only those that changed.
+// vessels looks at each file, and reads only those that changed. Safe to
+// use from several threads at once.
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 class FleetProfileCache {
@@ -25,7 +27,7 @@ public:
     // Keeps bytes, equal to what was read of path, in place of its copy.
     void share(const QString& path, const QByteArray& bytes);
     // Forgets every file: each is read again at its next read.
-    void clear() { entries_.clear(); }
+    void clear();
 
 private:
     struct Entry {
@@ -35,5 +37,6 @@ private:
         qint64 readAt = 0;   // when it was read, ms since the epoch
         Profile profile;
     };
+    std::mutex lock_; // over entries_
     QHash<QString, Entry> entries_;
 };

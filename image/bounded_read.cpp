@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 [[noreturn]] void refuse(const QString& path, const QString& reason,
                          FileError::Step step = FileError::Step::Open) {
@@ -69,13 +71,20 @@ QByteArray readOrdinaryFile(const QString& path, const FileBound& bound) {
         refuse(path, tooLarge(file.size(), bound), FileError::Step::Read);
     QByteArray bytes;
     // One byte more than the bound tells a file that grew, or a pipe that
-    // gives more, from one that fits.
+    // gives more, from one that fits. A read reserves all it asks for: a
+    // file of known size is asked for its size and one byte more, anything
+    // else in chunks, so that a short file is not kept in a buffer of the
+    // bound's size.
+    const qint64 known = file.isSequential() ? 0 : file.size();
+    const qint64 chunkSize = known > 0 ? known + 1 : qint64(64 * 1024);
     while (bytes.size() <= bound.limit) {
-        const QByteArray chunk = file.read(bound.limit + 1 - bytes.size());
+        const QByteArray chunk = file.read(std::min(bound.limit + 1 - bytes.size(), chunkSize));
         if (chunk.isEmpty())
             break;
         bytes += chunk;
     }
+    if (bytes.capacity() - bytes.size() > 4096)
+        bytes.squeeze();
     if (file.error() != QFileDevice::NoError)
         throw FileError(FileError::Step::Read, path, file.errorString());
     if (bytes.size() > bound.limit)

@@ -179,6 +179,31 @@ private slots:
         QCOMPARE(planText(planner.plan()), planText(planFleet(base, sheet, dir.path())));
     }
 
+    // A plan of hundreds of rows makes and reads their profiles on several
+    // threads: still planFleet's plan, hand edits and duplicates in place.
+    void manyRowsAtOnce() {
+        QTemporaryDir dir;
+        const auto sheetOf = [](int distinct) {
+            QByteArray text = "name,mmsi\n";
+            for (int i = 0; i < 600; ++i)
+                text +=
+                    QStringLiteral("v%1,%2\n").arg(i).arg(211000000 + 10 * (i % distinct)).toUtf8();
+            return parseSheet(text, QStringLiteral("sheet.csv"));
+        };
+        const SettingsDocument base = baseDocument();
+        writeFleet(planFleet(base, sheetOf(600), dir.path()));
+        // The last ten rows take the MMSIs of the first ten.
+        const Sheet sheet = sheetOf(590);
+        for (const char* name : {"v7.json", "v300.json", "v599.json"}) {
+            const QString path = dir.filePath(QLatin1String(name));
+            writeFileBytes(path, fileBytes(path).replace("\"High\"", "\"Low\""));
+        }
+        FleetPlanner planner(base, sheet, dir.path(), {});
+        const FleetPlan plan = planner.plan();
+        QCOMPARE(planText(plan), planText(planFleet(base, sheet, dir.path())));
+        QCOMPARE(plan.changedByHand().size(), 3u);
+    }
+
     // A profile the folder cannot give (a folder of its name) is no
     // profile, as for planFleet; one that cannot be read stops the plan
     // with planFleet's error, and is named at its row.
