@@ -531,6 +531,8 @@ bool FleetWindow::openFolder(const QString& path) {
     bool read = false;
     if (!runHandler([&] { read = readFleet(candidate); }) || !read)
         return false;
+    // What a Save cut off left of its temporary files.
+    candidate.sweepTemporaryFiles();
     fleet_ = candidate;
     round_.reset();
     RoundSummary->clear();

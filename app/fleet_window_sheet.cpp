@@ -23,13 +23,6 @@
 namespace {
 const QString Title = QStringLiteral("Veskal Fleet");
 
-SettingsDocument readBase(const QString& path) {
-    refuseUnlessOrdinary(path);
-    std::optional<SettingsDocument> base = readSettingsDocument(path, ContentRule::NamedFile);
-    if (!base)
-        throw FileError::noSuchFile(path);
-    return *base;
-}
 } // namespace
 
 std::optional<Sheet> FleetWindow::readSheetAsking(const QString& path) {
@@ -50,7 +43,7 @@ std::optional<Sheet> FleetWindow::readSheetAsking(const QString& path) {
 }
 
 bool FleetWindow::readFleet(const FleetFolder& fleet) {
-    const SettingsDocument base = readBase(fleet.basePath());
+    const SettingsDocument base = fleet.readBase();
     std::optional<Sheet> sheet = readSheetAsking(fleet.sheetPath());
     if (!sheet)
         return false;
@@ -62,7 +55,7 @@ bool FleetWindow::readFleet(const FleetFolder& fleet) {
 }
 
 void FleetWindow::reloadBase() {
-    Vessels->setBase(readBase(fleet_.basePath()));
+    Vessels->setBase(fleet_.readBase());
     showStatus(QStringLiteral("The base was read again."));
 }
 
@@ -176,7 +169,7 @@ void FleetWindow::saveFleetClick() {
 }
 
 void FleetWindow::writeSheet() {
-    saveFileBytes(fleet_.sheetPath(), sheetBytes(Vessels->sheet()));
+    fleet_.writeSheet(Vessels->sheet());
     Vessels->setModified(false);
 }
 
@@ -202,7 +195,7 @@ void FleetWindow::importSheet(const QString& path) {
     // The imported rows replace the sheet's, to be saved as vessels.csv in
     // the form the import was read in.
     sheet->name = fleet_.sheetPath();
-    Vessels->setFleet(readBase(fleet_.basePath()), std::move(*sheet), fleet_.vesselsPath(),
+    Vessels->setFleet(fleet_.readBase(), std::move(*sheet), fleet_.vesselsPath(),
                       {fleet_.basePath(), fleet_.sheetPath()});
     Vessels->setModified(true);
     fitColumns();

@@ -5,6 +5,7 @@
 
 #include "fleet_making.h"
 #include "fleet_sheet.h"
+#include "settings_file.h"
 #include "strict_json.h"
 
 #include <QFileInfo>
@@ -155,6 +156,11 @@ public:
             call.console.error(QStringLiteral("--force: the profiles are overwritten without a "
                                               "record to tell a hand edit"));
 
+        // What a cut-off Save or fleet left of its temporary files goes once
+        // the run is to write.
+        removeStaleFleetTemporaries(folderPath);
+        if (!isStandardStream(sheetPath))
+            removeStaleTemporaryFiles(sheetPath);
         const FleetWriteOutcome outcome = writeFleet(plan, override);
         if (adopt) {
             call.console.print(

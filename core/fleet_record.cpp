@@ -146,3 +146,8 @@ FleetRecordReading readFleetRecord(const QString& folder) {
 void writeFleetRecord(const QString& folder, const FleetRecord& record) {
     saveFileBytes(fleetRecordPath(folder), fleetRecordText(record));
 }
+
+void removeStaleFleetTemporaries(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        removeStaleTemporaryFiles(fleetRecordPath(folder));
+}

@@ -86,5 +86,9 @@ FleetRecordReading readFleetRecord(const QString& folder);
 // replaced (saveFileBytes).
 void writeFleetRecord(const QString& folder, const FleetRecord& record);
 
+// Removes the record's temporary files that a cut-off write left in folder
+// (removeStaleTemporaryFiles).
+void removeStaleFleetTemporaries(const QString& folder);
+
 // The record's text: what writeFleetRecord writes.
 QByteArray fleetRecordText(const FleetRecord& record);

@@ -374,10 +374,18 @@ private slots:
     void writesRemoveOnlyTheirOwnTemporaryFiles() {
         const QStringList copies{"boat.json.backup", "boat.json.before", "boat.json.orig",
                                  "boat.json.AbCdEf", "a.json.backup",    "fleet/aurora.json.orig"};
-        for (const QString& name : copies)
+        const QStringList fleetCopies{".sheet.csv.backup", "fleet/.veskal-fleet.sha256.orig"};
+        for (const QString& name : copies + fleetCopies)
             writeFile(name, "a copy of the user's");
-        writeFile(QStringLiteral(".boat.json.AbC12f.veskal-saving"), "{ half");
-        writeFile(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"), "{ half");
+        // fleet's own too: the sheet's (a killed Save of the fleet window)
+        // and the record's.
+        QStringList temporaries;
+        temporaries << QStringLiteral(".boat.json.AbC12f.veskal-saving")
+                    << QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving")
+                    << QStringLiteral(".sheet.csv.Qw3rTy.veskal-saving")
+                    << QStringLiteral("fleet/..veskal-fleet.sha256.a1B2c3.veskal-saving");
+        for (const QString& name : temporaries)
+            writeFile(name, "{ half");
         writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\n");
         // fleet before export: the base of a fleet holds no identity.
         const QList<QStringList> commands{{"set", "boat.json", "band=UK"},
@@ -387,10 +395,10 @@ private slots:
                                           {"import", "boat.json", "-o", "a.json"}};
         for (const QStringList& command : commands)
             QVERIFY2(run(command).status == 0, qPrintable(command.join(' ')));
-        for (const QString& name : copies)
+        for (const QString& name : copies + fleetCopies)
             QVERIFY2(fileBytes(path(name)) == "a copy of the user's", qPrintable(name));
-        QVERIFY(!QFile::exists(path(QStringLiteral(".boat.json.AbC12f.veskal-saving"))));
-        QVERIFY(!QFile::exists(path(QStringLiteral("fleet/.aurora.json.x0X1y2.veskal-saving"))));
+        for (const QString& name : temporaries)
+            QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
     }
 
     // --dry-run prints the frame that goes on the line: 98 bytes, 16 a

@@ -322,6 +322,26 @@ private slots:
                 QVERIFY(read.holds(name, fleetRecordHash(fileBytes(vessels.filePath(name)))));
     }
 
+    // Opening a fleet removes what a killed Save left of the sheet's and
+    // the record's temporary files, and nothing a person made.
+    void openingSweepsWhatAKilledSaveLeft() {
+        makeFleet(fleetPath(), ThreeVessels);
+        QVERIFY(QDir(fleetPath()).mkdir("vessels"));
+        const QDir fleet(fleetPath());
+        const QStringList left{".vessels.csv.k3Xw9q.veskal-saving",
+                               "vessels/..veskal-fleet.sha256.Ab12Cd.veskal-saving"};
+        const QStringList kept{".vessels.csv.backup", "vessels/.veskal-fleet.sha256.orig",
+                               "vessels.csv.k3Xw9q"};
+        for (const QString& name : left + kept)
+            writeFileBytes(fleet.filePath(name), "half");
+        const auto window = openWindow(fleetPath());
+        QCOMPARE(window->folder(), fleetPath());
+        for (const QString& name : left)
+            QVERIFY2(!QFile::exists(fleet.filePath(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QCOMPARE(fileBytes(fleet.filePath(name)), QByteArray("half"));
+    }
+
     // Typing into cells as into a spreadsheet: a bad value is kept in its
     // cell with the sheet's message there, Save keeps the sheet but makes no
     // profile; mended, Save writes the sheet in the form it was read in

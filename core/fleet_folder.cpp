@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fleet_folder.h"
 
+#include "bounded_read.h"
 #include "config_image.h"
+#include "fleet_record.h"
 #include "session.h"
 #include "settings_file.h"
 #include "settings_lock.h"
@@ -38,6 +40,24 @@ QStringList FleetFolder::missing() const {
     if (!QFileInfo(sheetPath()).isFile())
         lacking << QStringLiteral("vessels.csv");
     return lacking;
+}
+
+SettingsDocument FleetFolder::readBase() const {
+    refuseUnlessOrdinary(basePath());
+    const QString path = basePath();
+    std::optional<SettingsDocument> base = readSettingsDocument(path, ContentRule::NamedFile);
+    if (!base)
+        throw FileError::noSuchFile(basePath());
+    return *base;
+}
+
+void FleetFolder::writeSheet(const Sheet& sheet) const {
+    saveFileBytes(sheetPath(), sheetBytes(sheet));
+}
+
+void FleetFolder::sweepTemporaryFiles() const {
+    removeStaleTemporaryFiles(sheetPath());
+    removeStaleFleetTemporaries(vesselsPath());
 }
 
 void FleetFolder::makeMissing() const {
