@@ -5,7 +5,6 @@
 #include "file_platform.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
