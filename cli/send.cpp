@@ -80,8 +80,10 @@ public:
         options = {{{QStringLiteral("p"), QStringLiteral("port")},
                     QStringLiteral("DEVICE"),
                     QStringLiteral("The serial device: /dev/ttyUSB0, COM3 (list-ports lists "
-                                   "them), or auto: the one USB serial cable plugged in, "
-                                   "whatever its name, found anew for each radio.")},
+                                   "them), a path from the current folder (./cable), or auto: "
+                                   "the one USB serial cable plugged in, whatever its name, "
+                                   "found anew for each radio; without one such cable, the "
+                                   "round stops before its first radio.")},
                    {{QStringLiteral("n"), QStringLiteral("dry-run")},
                     QString(),
                     QStringLiteral("Opens no port: prints each frame, 16 bytes a line in hex, "
