@@ -239,8 +239,13 @@ void FleetWindow::createControls(PortLister listPorts) {
     recordFace.setFamilies({WindowMonoFamily, QStringLiteral("Courier New")});
     recordFace.setBold(true);
     RecordView->setFont(recordFace);
+    PrintSheets = button(QStringLiteral("Pri&nt sheets\u2026"), record);
     auto* recordLayout = new QVBoxLayout(record);
     recordLayout->addWidget(RecordView);
+    auto* sheetsRow = new QHBoxLayout;
+    sheetsRow->addWidget(PrintSheets);
+    sheetsRow->addStretch(1);
+    recordLayout->addLayout(sheetsRow);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QHBoxLayout(lower);
@@ -294,6 +299,8 @@ void FleetWindow::createControls(PortLister listPorts) {
         {RetryRadio, "RetryRadio", "Retry", "Sends again to the radio that failed"},
         {RoundSummary, "RoundSummary", "", "How the round went"},
         {RecordView, "RecordView", "Record", "The record of the send rounds"},
+        {PrintSheets, "PrintSheets", "Print sheets",
+         "Prints a commissioning sheet for each selected vessel that was sent"},
         {FleetStatus, "FleetStatus", "", "What the last step said"},
     };
     // The labels that change (the prompt, the summary, the status) are read
@@ -304,9 +311,10 @@ void FleetWindow::createControls(PortLister listPorts) {
     if (QLineEdit* typed = Port->lineEdit())
         typed->setAccessibleName(Port->accessibleName());
 
-    const QList<QWidget*> chain{OpenFleet,    SaveFleet, ImportSheet, EditBase,   AddVessel,
-                                DeleteVessel, AddColumn, VesselTable, Port,       StartRound,
-                                SendRadio,    SkipRadio, StopRound,   RetryRadio, RecordView};
+    const QList<QWidget*> chain{OpenFleet, SaveFleet,    ImportSheet, EditBase,
+                                AddVessel, DeleteVessel, AddColumn,   VesselTable,
+                                Port,      StartRound,   SendRadio,   SkipRadio,
+                                StopRound, RetryRadio,   RecordView,  PrintSheets};
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     // Closing from the keyboard, as other document windows close.
@@ -340,6 +348,7 @@ void FleetWindow::connectHandlers() {
     onClick(SkipRadio, &FleetWindow::skipRadioClick);
     onClick(StopRound, &FleetWindow::stopRoundClick);
     onClick(RetryRadio, &FleetWindow::retryRadioClick);
+    onClick(PrintSheets, &FleetWindow::printSheetsClick);
     // A key held down repeats: only its first press may answer a prompt.
     for (QPushButton* b : {SendRadio, SkipRadio, RetryRadio})
         b->installEventFilter(this);
@@ -492,6 +501,7 @@ void FleetWindow::updateButtons() {
                              static_cast<QWidget*>(Port)})
         control->setEnabled(open && !running);
     OpenFleet->setEnabled(!running);
+    PrintSheets->setEnabled(open);
     EditBase->setEnabled(open && !running && !baseWindow_);
     VesselTable->setEditTriggers(running ? QAbstractItemView::NoEditTriggers : TableEditTriggers);
     if (running)

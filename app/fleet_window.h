@@ -86,7 +86,8 @@ public:
     QPushButton* RetryRadio;
     QLabel* RoundSummary;
     QPlainTextEdit* RecordView;
-    QLabel* FleetStatus; // what the last step said, and the base's problems
+    QPushButton* PrintSheets; // the commissioning sheets of the selected vessels
+    QLabel* FleetStatus;      // what the last step said, and the base's problems
     FleetTableModel* Vessels;
 
     // How long a prompt shows before Send takes it: the round's rule, the
@@ -185,6 +186,8 @@ private:
     void showRoundStates();
     void editBaseClick();
     void showRecord();
+    // The commissioning sheets (fleet_window_print.cpp).
+    void printSheetsClick();
 
     FleetFolder fleet_;
     std::unique_ptr<SendRecord> record_;

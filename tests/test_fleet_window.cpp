@@ -18,6 +18,8 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -26,8 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolTip>
 
@@ -57,6 +62,21 @@ int runCli(const QStringList& arguments, const QString& folder) {
     if (run.status != 0)
         qWarning("veskal-cli: %s", run.error.constData());
     return run.status;
+}
+
+// The text of a PDF as pdftotext lays it out, and its page size as pdfinfo
+// gives it.
+QString pdfText(const QString& pdf) {
+    QProcess text, info;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!text.waitForFinished() || !info.waitForFinished() || text.exitCode() != 0)
+        return {};
+    const QString size = QString::fromUtf8(info.readAllStandardOutput())
+                             .section(QStringLiteral("Page size:"), 1)
+                             .section(QLatin1Char('\n'), 0, 0)
+                             .trimmed();
+    return size + QLatin1Char('\n') + QString::fromUtf8(text.readAllStandardOutput());
 }
 
 QString accessibleName(QWidget* widget) {
@@ -195,7 +215,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         for (const char* name : {"OpenFleet", "SaveFleet", "ImportSheet", "EditBase", "VesselTable",
-                                 "PortChoice", "StartRound", "RecordView"})
+                                 "PortChoice", "StartRound", "RecordView", "PrintSheets"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)) ||
                          // an editable port choice gives its line edit the focus
                          (QLatin1String(name) == QLatin1String("PortChoice") &&
@@ -1011,6 +1031,71 @@ private slots:
         QVERIFY(lines[4].endsWith(",sent"));
         QCOMPARE(window->RecordView->toPlainText().trimmed(),
                  record.trimmed().remove(QChar(0xFEFF)));
+    }
+
+    // "Print sheets…" on the selected vessels: one not sent is refused,
+    // naming it; the sheet of one sent, through the print dialog's "Print
+    // to File (PDF)", is the PDF veskal-cli report writes for it.
+    void printSheetsWritesWhatReportWrites() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (poppler-utils: scripts/deps installs it)");
+        PtyPeer radio;
+        const auto window = windowInARound(radio);
+        QTest::qWait(FleetWindow::SendDelayMs + 50);
+        QTest::mouseClick(window->SendRadio, Qt::LeftButton);
+        QCOMPARE(radio.readAll(300), window->round()->radios()[0].frame);
+        QTest::mouseClick(window->StopRound, Qt::LeftButton);
+        QVERIFY(window->PrintSheets->isEnabled());
+        QCOMPARE(accessibleName(window->PrintSheets), QStringLiteral("Print sheets"));
+
+        // aurora and borealis, by a click and a shift-click in their rows.
+        QTableView* table = window->VesselTable;
+        const auto cellCentre = [table](int row) {
+            return table->visualRect(table->model()->index(row, 0)).center();
+        };
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(1));
+        {
+            BoxCatcher boxes;
+            QTest::mouseClick(window->PrintSheets, Qt::LeftButton);
+            QVERIFY(boxes.waitFor());
+            QVERIFY2(boxes.seen[0].text.contains(
+                         QStringLiteral("borealis.json is not recorded as sent in")),
+                     qPrintable(boxes.seen[0].text));
+            QVERIFY(!boxes.seen[0].text.contains(QStringLiteral("aurora.json")));
+        }
+
+        const QString printed = work->filePath(QStringLiteral("printed.pdf"));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(0));
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()));
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            dialogSeen = true;
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            QVERIFY(printers);
+            const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+            QVERIFY(toFile >= 0);
+            printers->setCurrentIndex(toFile);
+            auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            QVERIFY(fileName && fileName->isEnabled());
+            fileName->setText(printed);
+            QPushButton* print =
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(print, Qt::LeftButton);
+        });
+        QTest::mouseClick(window->PrintSheets, Qt::LeftButton);
+        QVERIFY(dialogSeen);
+        QTRY_VERIFY(QFile::exists(printed));
+
+        QCOMPARE(runCli({"report", "vessels/aurora.json", "--log", "commissioning.csv", "-o",
+                         "report.pdf"},
+                        fleetPath()),
+                 0);
+        const QString reported = pdfText(QDir(fleetPath()).filePath(QStringLiteral("report.pdf")));
+        QVERIFY(reported.contains(QStringLiteral("aurora")));
+        QVERIFY(reported.contains(QStringLiteral("211234560, ship station, Germany")));
+        QCOMPARE(pdfText(printed), reported);
     }
 };
 
