@@ -78,7 +78,7 @@ if [ "$mode" = send ]; then
     need_tools scripts/deps script
 fi
 if [ "$mode" = cli ]; then
-    need_tools scripts/deps od script
+    need_tools scripts/deps od script pdftotext
 fi
 if [ "$mode" = round ]; then
     need_tools scripts/deps od
@@ -408,7 +408,7 @@ $out"
 
     "$cli" send boat.dat --port "$(radio_device linux)" >/dev/null
     wait_until 10 frame_on linux || fail "the Linux build sent nothing"
-    out=$(wine "$cli_exe" send boat.json --port COM3 2>"$work/cli.log" | tr -d '\r') ||
+    out=$(wine "$cli_exe" send boat.json --port COM3 --log sent.csv 2>"$work/cli.log" | tr -d '\r') ||
         fail "send failed: $(cat "$work/cli.log")"
     [ "$out" = "boat.json (MMSI 111111111): 98 bytes handed to COM3" ] || fail "send printed: $out"
     wait_until 10 frame_on com3 || fail "no frame arrived on COM3"
@@ -423,6 +423,17 @@ $out"
     wine "$cli_exe" export boat.dat -o - 2>"$work/cli.log" | wine "$cli_exe" import - -o piped.dat \
         2>>"$work/cli.log" || fail "export | import failed: $(cat "$work/cli.log")"
     cmp -s piped.dat boat.dat || fail "the piped image differs from boat.dat"
+    # The commissioning sheet of that send, on the system's own platform
+    # with the faces built in: the text Linux's build writes for the record.
+    wine "$cli_exe" report boat.json --log sent.csv -o sheet.pdf --paper a4 2>"$work/cli.log" ||
+        fail "report failed: $(cat "$work/cli.log")"
+    "$cli" report boat.json --log sent.csv -o linux-sheet.pdf --paper a4 ||
+        fail "Linux's report on the record of Windows' send failed"
+    out=$(pdftotext -layout sheet.pdf -) || fail "report wrote no PDF"
+    grep -qF "Handed to the port COM3 at" <<<"$(tr -s ' ' <<<"$out")" ||
+        fail "the sheet does not name COM3: $out"
+    [ "$out" = "$(pdftotext -layout linux-sheet.pdf -)" ] ||
+        fail "the sheet differs from Linux's: $out"
     cd - >/dev/null
     run_wide_names "$cli_exe" "$cli"
 }
