@@ -6,12 +6,22 @@
 #include "settings_file.h"
 #include "sheet_pages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <stdexcept>
 
 namespace cli {
 namespace {
+// Whether two names lead to one file (through links too, when both exist).
+bool sameFile(const QString& one, const QString& other) {
+    const QFileInfo a(one), b(other);
+    if (a.exists() && b.exists())
+        return a.canonicalFilePath() == b.canonicalFilePath();
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+}
+
 // report PROFILE|FOLDER... --log LOG -o OUT: the commissioning sheet of
 // each radio a round sent, one page each, as a PDF.
 class ReportCommand : public Command {
@@ -63,6 +73,15 @@ public:
         const QStringList files = roundFiles(call.positional());
         if (files.contains(QStringLiteral("-")))
             throw UsageError("A sheet is of a profile a round sent: name its file, not -.");
+        // A slip of the command line must not put a PDF over a profile or
+        // the record.
+        if (!isStandardStream(out))
+            for (const QString& file : files + QStringList{log})
+                if (sameFile(file, out))
+                    throw UsageError(QStringLiteral("OUT \"%1\" is %2, which report reads: name "
+                                                    "another file for the PDF.")
+                                         .arg(out, file)
+                                         .toStdString());
         const QList<CommissioningSheet> sheets = commissioningSheets(files, log);
 
         const std::unique_ptr<QGuiApplication> application = guiForCommandLine();

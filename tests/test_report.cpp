@@ -231,7 +231,8 @@ private slots:
 
     // A profile the log does not show as sent, and one changed since it was
     // sent, are refused together, each named, and no PDF is written; sent
-    // again, the sheet is of the last sending. Bad paper, no log: usage.
+    // again, the sheet is of the last sending. Bad paper, no log, an OUT
+    // that is a file report reads: usage.
     void refusals() {
         writeVessel(QStringLiteral("aurora.json"), QStringLiteral("Aurora"),
                     {{"mmsi", "211234560"}});
@@ -273,6 +274,17 @@ private slots:
                      .status,
                  2);
         QCOMPARE(cli({"report", "aurora.json", "-o", "x.pdf"}).status, 2);
+        // OUT is no file report reads: neither a profile nor the record.
+        const QByteArray profile = fileBytes(path("aurora.json"));
+        const QByteArray record = fileBytes(path("commissioning.csv"));
+        for (const char* out : {"aurora.json", "./commissioning.csv"}) {
+            run = cli({"report", "aurora.json", "--log", "commissioning.csv", "-o", out});
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.error.contains(QStringLiteral("which report reads")),
+                     qPrintable(run.error));
+        }
+        QCOMPARE(fileBytes(path("aurora.json")), profile);
+        QCOMPARE(fileBytes(path("commissioning.csv")), record);
         QVERIFY(!QFile::exists(path("other.pdf")) && !QFile::exists(path("x.pdf")));
     }
 
