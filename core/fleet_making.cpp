@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace {
 const QString MmsiKey = QStringLiteral("mmsi");
@@ -222,6 +224,66 @@ QString recordFaultText(const FleetPlan& plan) {
 
 } // namespace
 
+namespace {
+// Gives the field of key in to the value it has in from: its bytes where a
+// profile keeps them apart, its value otherwise (an option's bit).
+void copyField(const TConfigImage& from, TConfigImage& to, const QString& key) {
+    for (const ByteArea& area : byteAreas())
+        if (area.key == key) {
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(area.offset), area.size,
+                        to.begin() + static_cast<std::ptrdiff_t>(area.offset));
+            return;
+        }
+    applyFieldValue(to, key, fieldValueText(from, key));
+}
+
+// The most fields of a profile whose old values are looked for in the
+// record: every subset of them is tried.
+constexpr int MostFieldsSearched = 10;
+
+// Of a profile that is not what the record says fleet wrote: the fields it
+// holds as fleet wrote them while the sheet now makes them otherwise (the
+// base changed since). Found by the record itself: the profile fleet wrote
+// is the one, of the sheet's with some of the file's values, whose SHA-256
+// the record holds. Nothing found: an empty list and false; all its
+// differing fields the base's: true.
+std::pair<QStringList, bool> baseChangesOf(const FleetVessel& vessel,
+                                           const FleetRecordReading& record) {
+    const QByteArrayList hashes = record.hashesOf.value(vessel.fileName);
+    if (hashes.isEmpty() || !vessel.current)
+        return {};
+    SettingsDocument current;
+    try {
+        current = settingsDocumentFromBytes(*vessel.current, ContentRule::NamedFile, vessel.path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    // The name and notes come from the row: never the base's change.
+    if (current.label.name != vessel.document.label.name ||
+        current.label.notes != vessel.document.label.notes)
+        return {};
+    const QList<FieldDifference> differing = differences(current.image, vessel.document.image);
+    const auto count = static_cast<int>(differing.size());
+    if (count == 0 || count > MostFieldsSearched)
+        return {};
+    // Each mask: the fields that kept the value fleet wrote.
+    for (quint32 mask = 1; mask < (1u << count); ++mask) {
+        TConfigImage written = vessel.document.image;
+        for (int i = 0; i < count; ++i)
+            if (mask & (1u << i))
+                copyField(current.image, written, differing[i].key);
+        if (!hashes.contains(fleetRecordHash(writeProfile(written, vessel.document.label))))
+            continue;
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+            if (mask & (1u << i))
+                keys << differing[i].key;
+        return {keys, mask == (1u << count) - 1};
+    }
+    return {};
+}
+} // namespace
+
 std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
                                               const std::optional<QByteArray>& currentHash,
                                               const FleetRecordReading& record,
@@ -239,6 +301,17 @@ std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
         vessel.state = VesselState::AsWritten;
     else
         vessel.state = VesselState::ChangedByHand;
+    vessel.baseChanges.clear();
+    if (vessel.state == VesselState::ChangedByHand && vessel.changes()) {
+        // What differs only where the base changed is no hand edit.
+        bool onlyTheBase = false;
+        std::tie(vessel.baseChanges, onlyTheBase) = baseChangesOf(vessel, record);
+        if (onlyTheBase) {
+            vessel.state = VesselState::AsWritten;
+            vessel.baseChanges.clear();
+            return std::nullopt;
+        }
+    }
     if (vessel.state == VesselState::ChangedByHand && vessel.changes())
         return FleetProblem{FleetProblem::Kind::ChangedByHand,
                             vessel.row,
@@ -401,11 +474,22 @@ QString handChangeText(const FleetVessel& vessel) {
     if (current.label.notes != vessel.document.label.notes)
         add(QStringLiteral("notes"), current.label.notes.value_or(QString()),
             vessel.document.label.notes.value_or(QString()));
+    QStringList handEdited;
     for (const FieldDifference& difference : differences(current.image, vessel.document.image))
-        add(difference.key, difference.first, difference.second);
+        if (!vessel.baseChanges.contains(difference.key)) {
+            add(difference.key, difference.first, difference.second);
+            handEdited << difference.key;
+        }
     if (fields.isEmpty())
         return text + QStringLiteral(" (its text, not its settings)");
-    return text + QStringLiteral(": ") + fields.join(QStringLiteral("; "));
+    text += QStringLiteral(": ") + fields.join(QStringLiteral("; "));
+    if (vessel.baseChanges.isEmpty())
+        return text;
+    return text + QStringLiteral(" (%1 differ%2 only by the base's change since, no hand edit: to "
+                                 "keep the edit, put only %3 into the row)")
+                      .arg(vessel.baseChanges.join(QStringLiteral(", ")),
+                           vessel.baseChanges.size() == 1 ? QStringLiteral("s") : QString(),
+                           handEdited.join(QStringLiteral(", ")));
 }
 
 FleetSaveCheck checkFleetSave(const FleetPlan& plan, FleetOverride override,

@@ -41,6 +41,10 @@ struct FleetVessel {
     QByteArray bytes;                  // the profile as fleet writes it
     std::optional<QByteArray> current; // the profile in the folder now
     VesselState state = VesselState::New;
+    // Of a profile changed by hand: the fields that differ from the sheet's
+    // only because the base changed since fleet wrote it (the record holds
+    // the profile with these as the file has them), which are no hand edit.
+    QStringList baseChanges;
 
     // The profile in the folder is not yet these bytes.
     bool changes() const { return !current || *current != bytes; }
@@ -115,7 +119,7 @@ FleetPlan planFleet(const SettingsDocument& base, const Sheet& sheet, const QStr
 // For a vessel changed by hand: "aurora.json (line 3) was changed since
 // fleet wrote it: mmsi 211234571 in the file, 211234570 from the sheet".
 // The fields are those that differ between the file and what fleet would
-// write now.
+// write now, but for its baseChanges, which are named apart as the base's.
 QString handChangeText(const FleetVessel& vessel);
 
 // What a save may do with profiles it cannot call fleet's own: those

@@ -302,8 +302,9 @@ private slots:
     }
 
     // A profile changed by hand since fleet wrote it is kept: fleet names
-    // the vessel and the fields, writes nothing, and ends with 1; --force
-    // overwrites it. The record lists every profile as written.
+    // the vessel and the fields edited by hand, not those the base changed
+    // since, writes nothing, and ends with 1; --force overwrites it. The
+    // record lists every profile as written.
     void fleetKeepsAHandEdit() {
         writeFile(QStringLiteral("sheet.csv"), "name,mmsi\naurora,211234560\nborealis,211234570\n");
         QCOMPARE(runOk({"fleet", "boat.json", "sheet.csv", "-o", "fleet"}).output,
@@ -329,8 +330,9 @@ private slots:
         QCOMPARE(got.error,
                  QStringLiteral("veskal-cli: sheet.csv, line 3: borealis.json was changed since "
                                 "fleet wrote it: mmsi 211234571 in the file, 211234570 from the "
-                                "sheet; band INT in the file, UK from the sheet; channel.7 158000 "
-                                "in the file, 155225 from the sheet\n"
+                                "sheet; channel.7 158000 in the file, 155225 from the sheet (band "
+                                "differs only by the base's change since, no hand edit: to keep "
+                                "the edit, put only mmsi, channel.7 into the row)\n"
                                 "veskal-cli: nothing is written. To keep these values, put them "
                                 "into the vessel's row of the sheet and run fleet again; to "
                                 "overwrite them, run it with --force\n"));

@@ -118,6 +118,40 @@ private slots:
                            "by every vessel")));
     }
 
+    // A base changed since fleet wrote a profile is no hand edit: a
+    // profile that differs from the sheet's only there is fleet's own (here
+    // laid out again by hand, its settings untouched), and one with a hand
+    // edit as well names only the edit's field.
+    void aBaseChangeIsNoHandEdit() {
+        QTemporaryDir dir;
+        const Sheet sheet = sheetOf("name,mmsi\naurora,211234560\nboreas,211234570\n");
+        QCOMPARE(writeFleet(planFleet(baseDocument(), sheet, dir.path())).written, 2u);
+        const QString aurora = dir.filePath(QStringLiteral("aurora.json"));
+        const QString boreas = dir.filePath(QStringLiteral("boreas.json"));
+        QByteArray spaced = fileBytes(aurora);
+        spaced.replace("\n", "\n\n");
+        writeFileBytes(aurora, spaced);
+        QByteArray edited = fileBytes(boreas);
+        edited.replace("211234570", "211234571");
+        writeFileBytes(boreas, edited);
+        SettingsDocument base = baseDocument();
+        const QString channel = QStringLiteral("channel.5"), band = QStringLiteral("band");
+        QVERIFY(!applyFieldValue(base.image, channel, QStringLiteral("157000")));
+        QVERIFY(!applyFieldValue(base.image, band, QStringLiteral("UK")));
+
+        const FleetPlan plan = planFleet(base, sheet, dir.path());
+        QCOMPARE(plan.vessels.at(0).state, VesselState::AsWritten);
+        QCOMPARE(plan.vessels.at(1).state, VesselState::ChangedByHand);
+        QCOMPARE(plan.vessels.at(1).baseChanges,
+                 (QStringList{QStringLiteral("band"), QStringLiteral("channel.5")}));
+        QCOMPARE(handChangeText(plan.vessels.at(1)),
+                 QStringLiteral("boreas.json was changed since fleet wrote it: mmsi 211234571 in "
+                                "the file, 211234570 from the sheet (band, channel.5 differ only "
+                                "by the base's change since, no hand edit: to keep the edit, put "
+                                "only mmsi into the row)"));
+        QCOMPARE(problemsOf(plan), code(Kind::ChangedByHand, 3, ""));
+    }
+
     // New, as written, changed by hand; and a folder from before the record.
     void vesselStatesFromTheRecord() {
         QTemporaryDir dir;
