@@ -34,10 +34,12 @@ QString FleetFolder::profileName(const QString& vessel) {
 }
 
 QStringList FleetFolder::missing() const {
+    // Only what is not there is lacking: a pipe or a folder in a file's
+    // place is refused by name when it is read, never made over.
     QStringList lacking;
-    if (!QFileInfo(basePath()).isFile())
+    if (kindOfFile(basePath()) == FileKind::Missing)
         lacking << QStringLiteral("base.json");
-    if (!QFileInfo(sheetPath()).isFile())
+    if (kindOfFile(sheetPath()) == FileKind::Missing)
         lacking << QStringLiteral("vessels.csv");
     return lacking;
 }

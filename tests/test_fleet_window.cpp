@@ -437,9 +437,10 @@ private slots:
                             "borealis,244123456,-5,+47 1\n"));
     }
 
-    // What stands in a fleet folder in place of its record (a link to a
-    // device, a named pipe, a record far larger than any round writes) is
-    // refused at once, in a box that names it, and the window goes on.
+    // What stands in a fleet folder in place of its record, its base or its
+    // sheet (a link to a device, a named pipe, a folder, a record far larger
+    // than any round writes) is refused at once, in a box that names it,
+    // and never made over; a bad record leaves the fleet open.
     void hostileFilesInTheFolder_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("make");
@@ -457,6 +458,13 @@ private slots:
             << "big"
             << "Cannot read the record \"%1\". It holds 256 MiB, more than the 16 MiB a send log "
                "may hold.";
+        QTest::newRow("the base a named pipe")
+            << "base.json"
+            << "fifo"
+            << "Cannot open file \"%1\". It is a named pipe (FIFO), not a file.";
+        QTest::newRow("the sheet a folder") << "vessels.csv"
+                                            << "folder"
+                                            << "Cannot open file \"%1\". It is a folder.";
     }
     void hostileFilesInTheFolder() {
         QFETCH(QString, file);
@@ -469,6 +477,8 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         else if (make == QLatin1String("fifo"))
             QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (make == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
         else {
             QFile big(path); // sparse: no disk is filled
             QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(256) << 20));
@@ -477,7 +487,13 @@ private slots:
         const auto window = openWindow(fleetPath());
         QVERIFY(box.waitFor());
         QCOMPARE(box.seen.first().text, message.arg(QDir::toNativeSeparators(path)));
-        QCOMPARE(window->Vessels->rowCount(), 3);
+        // The one box: nothing is offered to be made over it.
+        QTest::qWait(50);
+        QCOMPARE(box.seen.size(), 1);
+        if (file == QLatin1String("commissioning.csv"))
+            QCOMPARE(window->Vessels->rowCount(), 3);
+        else
+            QCOMPARE(QFileInfo(path).isFile(), false);
     }
 
     // Add a vessel and type its name; add a column for a key; delete a
