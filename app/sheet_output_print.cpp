@@ -10,7 +10,7 @@
 // printer, with "Print to File (PDF)" beside it, suggestedPdf not needed.
 void outputSheets(QWidget* parent, const QList<CommissioningSheet>& sheets, const QString&) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(pageSizeOf(defaultPaper()));
+    printer.setPageLayout(sheetPageLayout(pageSizeOf(defaultPaper())));
     printer.setDocName(QStringLiteral("Commissioning sheets"));
     printer.setCreator(sheetProgramLine());
     QPrintDialog dialog(&printer, parent);

@@ -97,8 +97,8 @@ QString sheetHtml(const CommissioningSheet& sheet) {
         html += QStringLiteral("</table>");
     }
 
-    html += QStringLiteral(
-        "<p class='gap'>&nbsp;</p><h2>Sent to the radio</h2><table width='100%' cellspacing='0' cellpadding='3'>");
+    html += QStringLiteral("<p class='gap'>&nbsp;</p><h2>Sent to the radio</h2><table width='100%' "
+                           "cellspacing='0' cellpadding='3'>");
     html += row(QStringLiteral("Handed to the port"),
                 QStringLiteral("%1 at %2").arg(escaped(sheet.device), escaped(sheet.sentAt)));
     html += row(QStringLiteral("Frame SHA-256"), hashText(sheet.frameSha256));
@@ -176,6 +176,11 @@ QPageSize pageSizeOf(Paper paper) {
     return QPageSize(paper == Paper::Letter ? QPageSize::Letter : QPageSize::A4);
 }
 
+QPageLayout sheetPageLayout(const QPageSize& pageSize) {
+    return QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(20, 18, 20, 18),
+                       QPageLayout::Millimeter);
+}
+
 QStringList paintSheets(const QList<CommissioningSheet>& sheets, QPagedPaintDevice& device) {
     registerSheetFaces();
     QStringList missing;
@@ -225,8 +230,7 @@ SheetsPdf sheetsPdf(const QList<CommissioningSheet>& sheets, const QPageSize& pa
                             ? QStringLiteral("Commissioning sheet: %1").arg(sheets.front().vessel)
                             : QStringLiteral("Commissioning sheets"));
         writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(20, 18, 20, 18),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(sheetPageLayout(pageSize));
         pdf.missingLetters = paintSheets(sheets, writer);
     }
     return pdf;

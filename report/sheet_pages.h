@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QLocale>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ Paper defaultPaper(const QLocale& locale = QLocale::system());
 // "a4" or "letter", in any case; nullopt for anything else.
 std::optional<Paper> paperNamed(const QString& name);
 QPageSize pageSizeOf(Paper paper);
+// The page of a sheet on paper of that size: portrait, its margins the
+// sheet's own, for a PDF and a printer alike.
+QPageLayout sheetPageLayout(const QPageSize& pageSize);
 
 // Paints one page a sheet on device, which is set to its first page and
 // has its page size already. Returns the texts of the sheets some of whose

@@ -14,6 +14,7 @@
 #include "session.h"
 #include "session_end.h"
 #include "session_end_driver.h"
+#include "sheet_pages.h"
 #include "test_files.h"
 #include "test_support.h"
 
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -1112,6 +1114,26 @@ private slots:
         QVERIFY(reported.contains(QStringLiteral("aurora")));
         QVERIFY(reported.contains(QStringLiteral("211234560, ship station, Germany")));
         QCOMPARE(pdfText(printed), reported);
+
+        // What a printer is given: the same pages painted on a QPrinter at
+        // its own resolution, here caught as the printer's PDF.
+        const QList<CommissioningSheet> sheets =
+            commissioningSheets({QDir(fleetPath()).filePath(QStringLiteral("vessels/aurora.json"))},
+                                QDir(fleetPath()).filePath(QStringLiteral("commissioning.csv")));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(sheetPageLayout(pageSizeOf(Paper::A4)));
+        const QString onPrinter = work->filePath(QStringLiteral("printer.pdf"));
+        printer.setOutputFileName(onPrinter);
+        QCOMPARE(paintSheets(sheets, printer), QStringList());
+        // Its resolution may place a column a blank further: the words
+        // and their lines are the same.
+        const auto words = [](const QString& text) {
+            QStringList lines;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                lines << line.simplified();
+            return lines;
+        };
+        QCOMPARE(words(pdfText(onPrinter)), words(reported));
     }
 };
 
