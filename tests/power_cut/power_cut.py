@@ -29,9 +29,11 @@ without the syncs) must be found wrong, or the test itself is broken.
 A fleet's save is checked with its record too: on each state the record
 must be whole and hold the SHA-256 of every profile there, the fleet
 window's table (tests/power_cut/fleet_verdict.cpp) must call none of them
-changed by hand, and the next fleet run must take none for a hand edit.
+changed by hand, and the next fleet run must take none for a hand edit;
+so too for the fleet window's Save (tests/power_cut/fleet_save.cpp: the
+window's Save button clicked once).
 
-  power_cut.py VESKAL VESKAL_CLI UNSAFE_SAVE FLEET_VERDICT [PATH_NAME...]
+  power_cut.py VESKAL VESKAL_CLI UNSAFE_SAVE FLEET_VERDICT FLEET_SAVE [PATH_NAME...]
 """
 
 import hashlib
@@ -722,6 +724,22 @@ def paths(programs):
         open(os.path.join(work, 'sheet.csv'), 'w').write(
             'name,mmsi\na,211234560\nb,211234570\nc,211234580\n')
 
+    ship = ['{cli}', 'fleet', '{work}/ship/base.json', '{work}/ship/vessels.csv', '-o',
+            '{work}/ship/vessels']
+
+    def setup_ship(work, data):
+        # The same change in a fleet folder as the fleet window lays it out.
+        folder = os.path.join(work, 'ship')
+        os.makedirs(folder)
+        subprocess.run([cli, 'new', os.path.join(folder, 'base.json')], check=True,
+                       capture_output=True)
+        sheet = os.path.join(folder, 'vessels.csv')
+        open(sheet, 'w').write('name,mmsi\na,211234560\nb,211234570\n')
+        subprocess.run([a.format(**programs) for a in ship], check=True, capture_output=True)
+        subprocess.run([cli, 'set', os.path.join(folder, 'base.json'), 'channel.5=157000'],
+                       check=True, capture_output=True)
+        open(sheet, 'w').write('name,mmsi\na,211234560\nb,211234570\nc,211234580\n')
+
     def setup_log(existing):
         def setup(work, data):
             open(os.path.join(work, 'boat.dat'), 'wb').write(image_bytes())
@@ -764,6 +782,8 @@ def paths(programs):
              ['{cli}', 'import', '{work}/x/boat.json', '-o', '{work}/boat.dat'], ['boat.dat']),
         Path('fleet', setup_fleet, fleet, ['fleet/a.json', 'fleet/b.json', 'fleet/c.json'],
              fleet=fleet),
+        Path('fleet window, Save', setup_ship, ['{save}', '{work}/ship'],
+             ['ship/vessels/a.json', 'ship/vessels/b.json', 'ship/vessels/c.json'], fleet=ship),
         Path('send --log, a new record', setup_log(False),
              ['{cli}', 'send', '{work}/boat.dat', '--port', '{radio}', '--log',
               '{work}/record.csv'], ['record.csv'], check='log'),
@@ -784,11 +804,11 @@ def runnable_copy(program, folder):
 
 
 def main():
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 6:
         print(__doc__, file=sys.stderr)
         return 2
-    veskal, cli, unsafe, verdict = (os.path.abspath(a) for a in sys.argv[1:5])
-    only = sys.argv[5:]
+    veskal, cli, unsafe, verdict, save = (os.path.abspath(a) for a in sys.argv[1:6])
+    only = sys.argv[6:]
     if shutil.which('strace') is None:
         print('SKIPPED: strace is not installed (scripts/deps installs it)')
         return 77
@@ -803,14 +823,14 @@ def main():
     # folder.
     programs_folder = os.path.join(top, 'programs')
     os.makedirs(programs_folder)
-    veskal, cli, unsafe, verdict = (runnable_copy(program, programs_folder)
-                                    for program in (veskal, cli, unsafe, verdict))
+    veskal, cli, unsafe, verdict, save = (runnable_copy(program, programs_folder)
+                                          for program in (veskal, cli, unsafe, verdict, save))
     root = os.path.join(top, 'root')
     work, data = os.path.join(root, 'work'), os.path.join(root, 'data')
     env = dict(os.environ, XDG_DATA_HOME=data, QT_QPA_PLATFORM='offscreen', HOME=data)
     env.pop('XDG_RUNTIME_DIR', None)
     programs = {'veskal': veskal, 'cli': cli, 'unsafe': unsafe, 'verdict': verdict,
-                'radio': radio, 'work': work}
+                'save': save, 'radio': radio, 'work': work}
     failed = False
     total_states = 0
     try:
