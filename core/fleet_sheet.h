@@ -115,19 +115,23 @@ Sheet parseCsv(const QByteArray& bytes, const QString& name,
                std::optional<SheetEncoding> encoding = std::nullopt,
                CsvRows rows = CsvRows::Spanning);
 
-// The sheet at path, read with the bounds of a named settings file (a plain
-// file or a pipe, at most NamedFileSizeLimit bytes), then parsed. Throws
-// FileError for a file that cannot be read, SheetError for its content.
+// The sheet at path, read by readOrdinaryFile (a plain file or standard
+// input, at most NamedFileSizeLimit bytes; a pipe or a device named as the
+// sheet is refused unread), then parsed. Throws FileError for a file that
+// cannot be read, SheetError for its content.
 Sheet readSheetFile(const QString& path, std::optional<SheetEncoding> encoding = std::nullopt);
 
 // Refuses bytes read from standard input, or anywhere, beyond the size a
 // sheet may have. Throws SheetError.
 void checkSheetSize(const QByteArray& bytes, const QString& name);
 
-// The sheet's bytes in its form: its encoding and byte-order mark, its
-// delimiter and line ends; a cell is quoted when it was (SheetRow::quoted)
-// or when it holds the delimiter, a quote, a line end or outer blanks. Throws SheetError for a
-// character the 8-bit code page has no byte for.
+// The sheet's bytes in its form: its encoding and byte-order marks, its
+// delimiter and line ends. A cell whose value is still what was read is
+// written as it was read (SheetRow::read); any other is written with the
+// formula quote where a spreadsheet would run it (formulaShielded), quoted
+// when it was (SheetRow::quoted) or when it holds the delimiter, a quote, a
+// line end or outer blanks. Throws SheetError for a character the 8-bit
+// code page has no byte for.
 QByteArray sheetBytes(const Sheet& sheet);
 
 // The word a cell holds to unset an identity or a frequency of the base.
