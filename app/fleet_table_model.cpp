@@ -137,11 +137,27 @@ QStringList FleetTableModel::rowProblems(int row) const {
     return messages;
 }
 
+namespace {
+// Whether the record's folder holds any profile.
+bool holdsProfiles(const FleetRecordReading& record) {
+    const QDir folder = QFileInfo(record.path).dir();
+    return !folder.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+}
+} // namespace
+
 QStringList FleetTableModel::fleetProblems() const {
     QStringList messages;
-    if (planner_)
-        for (const FleetProblem& problem : planner_->baseProblems())
-            messages << problem.message;
+    if (!planner_)
+        return messages;
+    for (const FleetProblem& problem : planner_->baseProblems())
+        messages << problem.message;
+    // A record that cannot be trusted beside profiles: said at once, not
+    // only when Save would change one of them.
+    const FleetRecordReading& record = planner_->record();
+    if (!record.sound() && (!record.placeUsable() || holdsProfiles(record)))
+        messages << QStringLiteral("%1, the record of the profiles fleet wrote, %2: Save asks "
+                                   "before it changes any profile")
+                        .arg(QDir::toNativeSeparators(record.path), record.reason);
     return messages;
 }
 
@@ -205,8 +221,11 @@ QString FleetTableModel::profileState(int row) const {
         return QStringLiteral("new");
     case VesselState::ChangedByHand:
         return QStringLiteral("changed by hand");
-    case VesselState::AsWritten:
     case VesselState::Unrecorded:
+        if (vessel->changes())
+            return QStringLiteral("changed, not in the record");
+        break;
+    case VesselState::AsWritten:
         break;
     }
     return vessel->changes() ? QStringLiteral("changed") : QStringLiteral("as fleet wrote it");

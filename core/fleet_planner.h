@@ -47,6 +47,8 @@ public:
     void readFolderAgain();
 
     const SheetHeader& header() const { return header_; }
+    // The folder's record as last read.
+    const FleetRecordReading& record() const { return record_; }
     // The problems of the base.
     const std::vector<FleetProblem>& baseProblems() const { return baseProblems_; }
     // The vessel of sheet row r, its profile made and compared with the

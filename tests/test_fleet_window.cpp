@@ -301,6 +301,15 @@ private slots:
             writeFileBytes(recordPath, record);
         const QByteArray handEdited = fileBytes(vessels.filePath("borealis.json"));
         QVERIFY(window->openFolder(fleetPath()));
+        // Said as the folder opens, and at each row in doubt.
+        QVERIFY2(window->FleetStatus->text().contains(
+                     QStringLiteral("%1, the record of the profiles fleet wrote, %2: Save asks "
+                                    "before it changes any profile")
+                         .arg(QDir::toNativeSeparators(recordPath), reason)),
+                 qPrintable(window->FleetStatus->text()));
+        FleetTableModel& model = *window->Vessels;
+        QCOMPARE(model.index(1, model.columnCount() - 3).data().toString(),
+                 QStringLiteral("changed, not in the record"));
         const auto before = entriesIn(vessels.path());
 
         BoxCatcher box(static_cast<Qt::Key>(answer));
