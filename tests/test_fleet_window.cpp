@@ -495,7 +495,10 @@ private slots:
             QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(256) << 20));
         }
         BoxCatcher box;
-        const auto window = openWindow(fleetPath());
+        // Shown without waiting for it to become active: the box comes first.
+        const auto window =
+            std::make_unique<FleetWindow>(fleetPath(), [] { return SerialPortList{}; });
+        window->show();
         QVERIFY(box.waitFor());
         QCOMPARE(box.seen.first().text, message.arg(QDir::toNativeSeparators(path)));
         // The one box: nothing is offered to be made over it.
