@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet window's picture: the window as it opens at its first start on
-// a 1440 x 900 screen, on a fleet of three vessels, after a round of the
+// a 1440 x 900 screen (the primary one of two), on a fleet of three vessels, after a round of the
 // three to a pseudo-terminal, equals docs/fleet-window.png to the pixel, on
 // every Qt release the program is built with. The record's clock is the
 // test's (a line every two seconds from a fixed moment), so the times in
@@ -18,9 +18,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -29,6 +33,9 @@
 #include <memory>
 
 namespace {
+// The fleet window's settings: a first start in every test.
+QString configFolder;
+
 const QString Reference = QStringLiteral(VESKAL_SOURCE_DIR "/docs/fleet-window.png");
 
 // Runs veskal-cli in folder; its exit status.
@@ -53,6 +60,8 @@ class FleetWindowPictureTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { QVERIFY(QDir(configFolder).removeRecursively()); }
+
     void afterARoundOfThree() {
         QTemporaryDir work;
         QVERIFY(work.isValid());
@@ -126,6 +135,40 @@ private slots:
                     .arg(Reference, saved)));
         }
     }
+
+    // At its first start on a wide screen, the window opens wide enough
+    // for a sheet of many columns, every one of them on screen and the
+    // window within the screen.
+    void firstStartWidensForTheColumns() {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString fleet = work.filePath(QStringLiteral("fleet"));
+        QVERIFY(QDir().mkpath(fleet));
+        QByteArray heading = "name,mmsi", row = "aurora,211234560";
+        for (int channel = 1; channel <= 14; ++channel) {
+            heading += ",channel." + QByteArray::number(channel);
+            row += ",156025";
+        }
+        writeFileBytes(QDir(fleet).filePath("vessels.csv"), heading + ",notes\n" + row + ",\n");
+        QCOMPARE(runCli({"new", "base.json"}, fleet), 0);
+
+        QScreen* wide = QGuiApplication::screens().value(1);
+        QVERIFY(wide);
+        FleetWindow window(fleet, [] { return SerialPortList{}; });
+        const int firstWidth = window.width();
+        window.move(wide->availableGeometry().topLeft() + QPoint(40, 40));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.folder(), fleet);
+        QTest::qWait(50);
+        const QHeaderView* header = window.VesselTable->horizontalHeader();
+        QVERIFY2(window.width() > firstWidth, qPrintable(QString::number(window.width())));
+        QVERIFY2(header->length() <= window.VesselTable->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(header->length())
+                                .arg(window.VesselTable->viewport()->width())));
+        QVERIFY(wide->availableGeometry().contains(window.frameGeometry()));
+    }
 };
 
 int main(int argc, char** argv) {
@@ -135,19 +178,22 @@ int main(int argc, char** argv) {
     const QString screens = setup.filePath(QStringLiteral("screens.json"));
     writeFileBytes(screens, R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1440,
                                 "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96,
+                                "dpr": 1},
+                               {"name": "Wide", "x": 1440, "y": 0, "width": 2560,
+                                "height": 1440, "logicalDpi": 96, "logicalBaseDpi": 96,
                                 "dpr": 1}]})");
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     qputenv("TZ", "UTC");
     tzset();
     // The window's size and folder of a first start, kept in the test's own
     // folder.
-    qputenv("XDG_CONFIG_HOME", setup.filePath(QStringLiteral("config")).toLocal8Bit());
+    configFolder = setup.filePath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", configFolder.toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     VeskalApplication app(argc, argv);
     // As the program sets it up for the fleet window.
     VeskalApplication::setFont(fleetWindowFont());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       setup.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder);
     FleetWindowPictureTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
