@@ -141,17 +141,10 @@ bool FleetWindow::roundRadios(std::vector<RoundRadio>& radios, std::vector<int>&
             return false;
         }
     const bool read = runHandler([&] {
-        for (const FleetVessel& vessel : Vessels->plan().vessels) {
-            refuseUnlessOrdinary(vessel.path);
-            const std::optional<SettingsDocument> document =
-                readSettingsDocument(vessel.path, ContentRule::NamedFile);
-            if (!document)
-                throw FileError::noSuchFile(vessel.path);
-            // Named in the record as a round from the fleet folder names it.
-            radios.push_back(
-                roundRadioOf(*document, FleetFolder::profileName(vessel.name), vessel.name));
+        const std::vector<FleetVessel>& vessels = Vessels->plan().vessels;
+        radios = FleetFolder::readRoundRadios(vessels);
+        for (const FleetVessel& vessel : vessels)
             rows.push_back(vessel.row - 1);
-        }
     });
     if (!read)
         return false;

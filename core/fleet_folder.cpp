@@ -57,6 +57,19 @@ void FleetFolder::writeSheet(const Sheet& sheet) const {
     saveFileBytes(sheetPath(), sheetBytes(sheet));
 }
 
+std::vector<RoundRadio> FleetFolder::readRoundRadios(const std::vector<FleetVessel>& vessels) {
+    std::vector<RoundRadio> radios;
+    for (const FleetVessel& vessel : vessels) {
+        refuseUnlessOrdinary(vessel.path);
+        const std::optional<SettingsDocument> document =
+            readSettingsDocument(vessel.path, ContentRule::NamedFile);
+        if (!document)
+            throw FileError::noSuchFile(vessel.path);
+        radios.push_back(roundRadioOf(*document, profileName(vessel.name), vessel.name));
+    }
+    return radios;
+}
+
 void FleetFolder::sweepTemporaryFiles() const {
     removeStaleTemporaryFiles(sheetPath());
     removeStaleFleetTemporaries(vesselsPath());

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "fleet_making.h"
 #include "fleet_sheet.h"
+#include "send_round.h"
 #include "settings_file.h"
 
 #include <QString>
@@ -44,6 +46,11 @@ struct FleetFolder {
     // Writes the sheet back as vessels.csv, in the form it was read in
     // (sheetBytes), atomically.
     void writeSheet(const Sheet& sheet) const;
+
+    // The radios of a round over vessels, in their order: each profile read
+    // from the folder as a named settings file, and named as a round from
+    // the folder names it ("vessels/aurora.json"). Throws FileError.
+    static std::vector<RoundRadio> readRoundRadios(const std::vector<FleetVessel>& vessels);
 
     // Removes what a Save cut off leaves of the sheet's and the fleet
     // record's temporary files (removeStaleTemporaryFiles): only the
