@@ -49,8 +49,6 @@ void SendNote::showFor(const QString& text, int milliseconds) {
         show();
     }
     timer_.start(milliseconds);
-    if (anchor_)
-        anchor_->setAccessibleDescription(text);
 }
 
 void SendNote::end() {
@@ -59,8 +57,6 @@ void SendNote::end() {
         return;
     qApp->removeEventFilter(this);
     hide();
-    if (anchor_)
-        anchor_->setAccessibleDescription(QString());
 }
 
 bool SendNote::eventFilter(QObject* watched, QEvent* event) {

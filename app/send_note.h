@@ -10,8 +10,9 @@
 // does: a window drawn as a tooltip that takes neither the focus nor the
 // activation, and is not a dialog. A key press ends it early, and so does
 // the button being pressed again, which may show a new note with its time
-// anew. While it is up, its text is also the button's accessible
-// description, so screen readers get it too.
+// anew. Screen readers are told the text by the window (an Announcement),
+// once: the button's description stays as it is, since some readers say a
+// focused button's description again whenever it changes.
 class SendNote : public QLabel {
     Q_OBJECT
 public:

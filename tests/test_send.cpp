@@ -331,15 +331,18 @@ private slots:
     }
 
     // A screen reader says the note once, as it appears, with the focus
-    // left on Send; a second Send says it again.
+    // left on Send; a second Send says it again. Send's description, which
+    // a reader may say again as it changes, stays as it was.
     void theNoteIsSaidOnce() {
         SaidNotifications said;
         form->BitBtn2->setFocus();
+        const QString description = descriptionOf(form->BitBtn2);
         QTest::keyClick(form->BitBtn2, Qt::Key_Space);
         QCOMPARE(com1->read(98), frameOf(ConfigImage));
         const QString note = QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath());
         QCOMPARE(said.take(), QStringList{note});
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+        QCOMPARE(descriptionOf(form->BitBtn2), description);
         QTest::keyClick(form->BitBtn2, Qt::Key_Space);
         QCOMPARE(com1->read(98), frameOf(ConfigImage));
         QCOMPARE(said.take(), QStringList{note});
@@ -356,8 +359,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
     }
 
-    // The note stays its four seconds wherever the pointer goes, and a
-    // screen reader finds its text as Send's description meanwhile.
+    // The note stays its four seconds wherever the pointer goes.
     void theNoteStaysWhileThePointerMovesAway() {
         QElapsedTimer sent;
         sent.start();
@@ -365,7 +367,6 @@ private slots:
         QCOMPARE(com1->read(98), frameOf(ConfigImage));
         const QString text = QStringLiteral("98 bytes handed to COM1 (%1)").arg(com1->devicePath());
         QCOMPARE(noteText(), text);
-        QCOMPARE(descriptionOf(form->BitBtn2), text);
 
         // Toward COM2, then across the window to its far corner.
         QTest::mouseMove(form.get(), form->RadioButton2->mapTo(form.get(), QPoint(10, 8)));
@@ -378,7 +379,6 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 10000));
         QVERIFY2(sent.elapsed() >= 4000, qPrintable(QString::number(sent.elapsed())));
-        QCOMPARE(descriptionOf(form->BitBtn2), QString());
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
     }
 
@@ -391,7 +391,6 @@ private slots:
         QVERIFY(shownNote() != nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([] { return shownNote() == nullptr; }, 1000));
-        QCOMPARE(descriptionOf(form->BitBtn2), QString());
         QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
 
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
@@ -431,7 +430,6 @@ private slots:
         QVERIFY(noteWithTheBox.has_value());
         QVERIFY(!*noteWithTheBox);
         QCOMPARE(shownNote(), nullptr);
-        QCOMPARE(descriptionOf(form->BitBtn2), QString());
     }
 
     // Resting the mouse on COM1 or COM2 shows the device it opens, with

@@ -8,7 +8,8 @@
 #
 # The settings window: Tab through every control, each said by its name,
 # then Send to a stand-in radio on a pseudo-terminal (mapped to COM1 with
-# --com1) and its note said. The fleet window: Tab through its controls,
+# --com1) and its note said; the channel grid's cells said by channel, and
+# the editor rows by the channels they show once the grid is at its end. The fleet window: Tab through its controls,
 # said in the words on screen and never by an identifier, then a round of
 # three radios by Enter: the first prompt, each outcome with the next
 # prompt, and the round's end said, never the table's rows.
@@ -97,7 +98,11 @@ for ((i = 2; i < 17; i++)); do press Tab; done
 press Return
 wait_until 5 frame_on radio || fail "Send put no frame on the radio"
 sleep 1
-for ((i = 0; i < 4; i++)); do press Tab; done
+# Round to the grid again, to its end (channels 16 to 20 in view), and on
+# to the first editor row's power and frequency.
+for ((i = 0; i < 6; i++)); do press Tab; done
+press ctrl+End
+for ((i = 0; i < 7; i++)); do press Tab; done
 press alt+c
 wait_for_exit 10 "Alt+C"
 echo "settings window: done" >>"$work/steps"
@@ -149,26 +154,50 @@ said() {
     grep -qF -- "$words" <<<"$part" || fail "Orca did not say \"$words\"; it said:
 $part"
 }
+# named <part> <name>: an utterance starts with the name, as Orca names a
+# control that takes the focus; the role words after it differ between
+# Orca's releases ("Close push button" in 43, "Close button" in 48).
+named() {
+    local part=$1 name=$2
+    awk -v name="$name" 'index($0, name) == 1 && substr($0, length(name) + 1) ~ /^([ .,:]|$)/ {
+        found = 1
+    } END { exit !found }' <<<"$part" || fail "Orca did not name \"$name\"; it said:
+$part"
+}
+# Orca 43 says a table's name as Tab enters it; later releases read the
+# current row's cells instead.
+orca_version=$(sed -n 's/.*ORCA: Launching version \([0-9]*\).*/\1/p' "$work/orca.log" | head -n 1)
 
-# Every control of the settings window, by name (and its role).
-for words in "Band Select panel" "Private Channel panel" "Private channels" \
-    "Channel 1 power panel" "Channel 1 High" "Close push button" "Channel 1 frequency text" \
-    "MMSI text" "ATIS MMSI text" "COM1 port" "Send push button" \
-    "International weather channels panel" "Swap band between USA and INT panel" \
-    "DSC and ATIS mode panel"; do
-    said "$settings_part" "$words"
+# Every control of the settings window, by name.
+for name in "Band Select" "Private Channel" "Channel 1 power" "Channel 1 High" "Close" \
+    "Channel 1 frequency" "MMSI" "ATIS MMSI" "COM1 port" "Send" \
+    "International weather channels" "Swap band between USA and INT" "DSC and ATIS mode"; do
+    named "$settings_part" "$name"
 done
+if [ "$orca_version" = 43 ]; then
+    named "$settings_part" "Private channels"
+else
+    said "$settings_part" "Channel 1 frequency 155075"
+fi
+# The grid's cells by channel.
 said "$settings_part" "Channel 2 frequency 155100"
+said "$settings_part" "Channel 20 frequency 155550"
+# The editor rows are named by the channels the grid shows.
+named "$settings_part" "Channel 16 power"
+named "$settings_part" "Channel 16 frequency"
+said "$settings_part" "155450 selected"
 said "$settings_part" "98 bytes handed to COM1 ($device)"
 # The value echoed on entering a field is the whole of it.
 said "$settings_part" "155075 selected"
 
 # The fleet window's controls in the words on screen, never an identifier.
-for words in "Open folder push button" "Save push button" "Import sheet push button" \
-    "Edit base push button" "Add vessel push button" "Delete vessel push button" \
-    "Add column push button" "Vessels" "Port" "Start round push button" "Record"; do
-    said "$fleet_part" "$words"
+for name in "Open folder" "Save" "Import sheet" "Edit base" "Add vessel" "Delete vessel" \
+    "Add column" "Port" "Start round" "Record" "Send"; do
+    named "$fleet_part" "$name"
 done
+if [ "$orca_version" = 43 ]; then
+    named "$fleet_part" "Vessels"
+fi
 for name in OpenFleet SaveFleet ImportSheet EditBase AddVessel DeleteVessel AddColumn \
     VesselTable PortChoice StartRound RoundPrompt SendRadio SkipRadio StopRound RetryRadio \
     RoundSummary RecordView FleetStatus; do
@@ -179,10 +208,16 @@ said "$fleet_part" "Connect the radio of aurora (MMSI 211234560), then press Sen
 said "$fleet_part" "aurora: sent. Connect the radio of borealis (MMSI 244123456), then press Send"
 said "$fleet_part" "borealis: sent. Connect the radio of calypso (MMSI 211234570), then press Send"
 said "$fleet_part" "calypso: sent. The round is over. 3 of 3 radios sent."
-# Until the round is over, the focus stays on Send, and no table row is
-# read: the only words of the later vessels are the notifications.
-round_part=$(sed -n '/Connect the radio of aurora/,/The round is over/p' <<<"$fleet_part")
-stray=$(grep -E 'borealis|calypso' <<<"$round_part" | grep -v '^notification ' || true)
-[ -z "$stray" ] || fail "Orca read the table during the round: $stray"
+# Until the last radio's prompt the focus stays on Send, and no table row
+# is read: the only words of the later vessels are the prompts. (The end
+# gives the table the focus, whose row is then read.)
+round_part=$(sed -n '/Connect the radio of aurora/,/Connect the radio of calypso/p' <<<"$fleet_part")
+stray=$(grep -E 'borealis|calypso' <<<"$round_part" | grep -v 'Connect the radio of' || true)
+[ -z "$stray" ] || fail "Orca read the table during the round: $stray
+It said:
+$round_part"
+# The Send note is said once.
+[ "$(grep -cF -- "98 bytes handed to COM1" <<<"$settings_part")" -eq 1 ] ||
+    fail "Orca said the Send note more than once: $(grep -F -- "98 bytes" <<<"$settings_part")"
 
 echo "PASSED: screen_reader"
