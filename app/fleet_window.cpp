@@ -590,23 +590,16 @@ void FleetWindow::editBaseClick() {
 }
 
 void FleetWindow::showRecord() {
-    const QString path = fleet_.recordPath();
-    if (kindOfFile(path) == FileKind::Missing) {
+    const std::optional<QByteArray> read = fleet_.readSendRecord();
+    if (!read) {
         RecordView->setPlainText(QString());
         RecordView->setPlaceholderText(
             QStringLiteral("No radio has been sent from this folder yet."));
         Vessels->setLastSends({});
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = readOrdinaryFile(path, {QStringLiteral("a send log"), SendLogSizeLimit});
-    } catch (const FileError& failure) {
-        throw std::runtime_error(QStringLiteral("Cannot read the record \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), failure.reason)
-                                     .toStdString());
-    }
-    Vessels->setLastSends(lastSendsOf(bytes, path));
+    const QByteArray& bytes = *read;
+    Vessels->setLastSends(lastSendsOf(bytes, fleet_.recordPath()));
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

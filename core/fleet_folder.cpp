@@ -4,6 +4,7 @@
 #include "bounded_read.h"
 #include "config_image.h"
 #include "fleet_record.h"
+#include "send_record.h"
 #include "session.h"
 #include "settings_file.h"
 #include "settings_lock.h"
@@ -55,6 +56,19 @@ SettingsDocument FleetFolder::readBase() const {
 
 void FleetFolder::writeSheet(const Sheet& sheet) const {
     saveFileBytes(sheetPath(), sheetBytes(sheet));
+}
+
+std::optional<QByteArray> FleetFolder::readSendRecord() const {
+    const QString path = recordPath();
+    if (kindOfFile(path) == FileKind::Missing)
+        return std::nullopt;
+    try {
+        return readOrdinaryFile(path, {QStringLiteral("a send log"), SendLogSizeLimit});
+    } catch (const FileError& failure) {
+        throw std::runtime_error(QStringLiteral("Cannot read the record \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), failure.reason)
+                                     .toStdString());
+    }
 }
 
 std::vector<RoundRadio> FleetFolder::readRoundRadios(const std::vector<FleetVessel>& vessels) {

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 // A fleet folder as the fleet window and the README's fleet lay it out, and
 // the file steps on it that are the folder's own. Which unit owns which
 // file:
@@ -46,6 +49,11 @@ struct FleetFolder {
     // Writes the sheet back as vessels.csv, in the form it was read in
     // (sheetBytes), atomically.
     void writeSheet(const Sheet& sheet) const;
+
+    // The bytes of commissioning.csv, the record of the rounds, read with a
+    // send log's bounds; nothing when there is none. Throws
+    // std::runtime_error naming the file when it cannot be read.
+    std::optional<QByteArray> readSendRecord() const;
 
     // The radios of a round over vessels, in their order: each profile read
     // from the folder as a named settings file, and named as a round from
