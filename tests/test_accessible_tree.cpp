@@ -3,7 +3,7 @@
 // interfaces: every control has a role and a name, and nothing below the
 // window has a window's role (over AT-SPI a "frame", which a screen reader
 // takes for an inactive window and falls silent in). The channel grid's
-// cells say their channels.
+// cells say their channels, and a digit field is read whole.
 
 #include "fleet_window.h"
 #include "form_driver.h"
@@ -146,6 +146,39 @@ private slots:
         typeInto(form->Freq[1], "");
         QTest::keyClick(form->Freq[1], Qt::Key_Tab);
         QCOMPARE(cellText(*form, 1, 1), QStringLiteral("Channel 2 frequency blank"));
+    }
+
+    // A digit field as a screen reader reads it: its text in one run, so
+    // the whole value is read ("155075 selected", not "15507"), and edits
+    // made through the reader follow the field's rules.
+    void digitFieldIsReadWhole() {
+        ExeFolder folder;
+        auto form = openForm(folder);
+        DigitField* field = form->Freq[0];
+        form->Freq[1]->setFocus();
+        QTest::keyClick(form->Freq[1], Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QAccessibleTextInterface* text = faceOf(field)->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 6);
+        for (int offset : {0, 3, 5}) {
+            int start = -1, end = -1;
+            text->attributes(offset, &start, &end);
+            QCOMPARE(std::pair(start, end), std::pair(0, 6));
+        }
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->text(start, end), QStringLiteral("155075"));
+        QVERIFY(!text->characterRect(2).isEmpty());
+
+        QAccessibleEditableTextInterface* edit = faceOf(field)->editableTextInterface();
+        QVERIFY(edit);
+        edit->replaceText(0, 3, QStringLiteral("15a"));
+        QCOMPARE(field->fieldText(), QStringLiteral("15 075"));
+        edit->deleteText(4, 6);
+        QCOMPARE(field->fieldText(), QStringLiteral("15 0  "));
+        edit->insertText(2, QStringLiteral("6"));
+        QCOMPARE(field->fieldText(), QStringLiteral("1560  "));
     }
 
     void fleetWindowTree() {
