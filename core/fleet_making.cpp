@@ -292,9 +292,13 @@ std::optional<FleetProblem> settleFleetVessel(FleetVessel& vessel,
         vessel.state = VesselState::New;
         return std::nullopt;
     }
-    // A profile as the sheet makes it shares the made bytes' memory.
-    if (*vessel.current == vessel.bytes)
+    // A profile as the sheet makes it shares the made bytes' memory, and
+    // their hash is the one it has.
+    if (*vessel.current == vessel.bytes) {
         vessel.current = vessel.bytes;
+        if (currentHash)
+            vessel.sha256 = *currentHash;
+    }
     if (!record.sound())
         vessel.state = VesselState::Unrecorded;
     else if (currentHash && record.holds(vessel.fileName, *currentHash))
@@ -576,7 +580,8 @@ FleetWriteOutcome writeFleet(const FleetPlan& plan, FleetOverride override) {
     // fleet wrote it. Afterwards only the new ones.
     FleetRecord record, during;
     for (const FleetVessel& vessel : plan.vessels) {
-        const QByteArray hash = fleetRecordHash(vessel.bytes);
+        const QByteArray hash =
+            vessel.sha256.isEmpty() ? fleetRecordHash(vessel.bytes) : vessel.sha256;
         if (vessel.current && vessel.changes())
             during.push_back({vessel.fileName, fleetRecordHash(*vessel.current)});
         during.push_back({vessel.fileName, hash});

@@ -40,6 +40,7 @@ struct FleetVessel {
     SettingsDocument document;         // the base with the row over it
     QByteArray bytes;                  // the profile as fleet writes it
     std::optional<QByteArray> current; // the profile in the folder now
+    QByteArray sha256; // fleetRecordHash(bytes), when the plan had it; empty when not
     VesselState state = VesselState::New;
     // Of a profile changed by hand: the fields that differ from the sheet's
     // only because the base changed since fleet wrote it (the record holds

@@ -251,6 +251,7 @@ void FleetPlanner::settle(Row& row) {
     FleetVessel& vessel = *row.vessel;
     row.handChange.reset();
     vessel.current.reset();
+    vessel.sha256.clear();
     std::optional<QByteArray> currentHash;
     if (row.fetched) {
         // The profile as the sheet makes it is kept once, not twice.

@@ -32,14 +32,17 @@ QStringList planText(const FleetPlan& plan) {
                      .arg(p.line)
                      .arg(p.column, p.value, p.message);
     for (const FleetVessel& v : plan.vessels)
-        lines << QStringLiteral("vessel %1 %2 %3 row %4 line %5 state %6 made %7 now %8")
+        lines << QStringLiteral("vessel %1 %2 %3 row %4 line %5 state %6 made %7 now %8 %9")
                      .arg(v.name, v.fileName, v.path)
                      .arg(v.row)
                      .arg(v.line)
                      .arg(static_cast<int>(v.state))
                      .arg(QString::fromLatin1(fleetRecordHash(v.bytes)),
                           v.current ? QString::fromLatin1(fleetRecordHash(*v.current))
-                                    : QStringLiteral("none"));
+                                    : QStringLiteral("none"),
+                          v.sha256.isEmpty()                     ? QStringLiteral("unhashed")
+                          : v.sha256 == fleetRecordHash(v.bytes) ? QStringLiteral("hashed")
+                                                                 : QStringLiteral("wrong hash"));
     lines << QStringLiteral("without a row: ") + plan.filesWithoutRow.join(QLatin1Char(' '));
     lines << QStringLiteral("record: %1 %2").arg(plan.record.reason).arg(plan.record.record.size());
     return lines;
