@@ -189,7 +189,8 @@ private slots:
                                                                {"SkipRadio", "Skip"},
                                                                {"StopRound", "Stop"},
                                                                {"RetryRadio", "Retry"},
-                                                               {"RecordView", "Record"}};
+                                                               {"RecordView", "Record"},
+                                                               {"PrintSheets", "Print sheets"}};
         for (const auto& [objectName, spoken] : names) {
             auto* control = window->findChild<QWidget*>(QLatin1String(objectName));
             QVERIFY2(control, objectName);

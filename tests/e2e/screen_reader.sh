@@ -123,7 +123,7 @@ find_main_window 20 '^fleet .+ Veskal Fleet$' ||
     fail "the fleet window did not appear: $(cat "$work/fleet.log")"
 sleep 2
 # Open folder, Save, Import sheet, Edit base, Add vessel, Delete vessel,
-# Add column, the table, Port, Start round, Record, and round to the first.
+# Add column, the table, Port, Start round, Record, Print sheets.
 for ((i = 0; i < 12; i++)); do press Tab; done
 press alt+p
 xdotool type --delay 30 "$device"
@@ -192,7 +192,7 @@ said "$settings_part" "155075 selected"
 
 # The fleet window's controls in the words on screen, never an identifier.
 for name in "Open folder" "Save" "Import sheet" "Edit base" "Add vessel" "Delete vessel" \
-    "Add column" "Port" "Start round" "Record" "Send"; do
+    "Add column" "Port" "Start round" "Record" "Print sheets" "Send"; do
     named "$fleet_part" "$name"
 done
 if [ "$orca_version" = 43 ]; then
@@ -200,7 +200,7 @@ if [ "$orca_version" = 43 ]; then
 fi
 for name in OpenFleet SaveFleet ImportSheet EditBase AddVessel DeleteVessel AddColumn \
     VesselTable PortChoice StartRound RoundPrompt SendRadio SkipRadio StopRound RetryRadio \
-    RoundSummary RecordView FleetStatus; do
+    RoundSummary RecordView PrintSheets FleetStatus; do
     ! grep -qF -- "$name" "$work/speech" || fail "Orca said the identifier $name: $(grep -F -- "$name" "$work/speech")"
 done
 # The round: the first prompt, each outcome with the next prompt, the end.
