@@ -276,7 +276,9 @@ private slots:
     // are records them, Overwrite writes them), and no answer leaves the
     // profiles' folder as it was.
     void saveFailsClosedOnARecordItCannotTrust_data() {
-        QTest::addColumn<QByteArray>("record"); // empty: none
+        // Its text; none for a missing record, a lone zero byte for an empty
+        // one, "large" for one of 200 MiB.
+        QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("answer");
         QTest::newRow("missing, no answer") << QByteArray() << "is missing" << int(Qt::Key_Escape);
@@ -285,6 +287,11 @@ private slots:
         QTest::newRow("damaged, overwritten")
             << QByteArray("not a record\n")
             << "is damaged at line 1: it is not a SHA-256 and a profile's name" << int(Qt::Key_O);
+        const QByteArray empty("\0", 1);
+        QTest::newRow("empty, no answer") << empty << "is empty" << int(Qt::Key_Escape);
+        QTest::newRow("200 MiB, no answer")
+            << QByteArray("large") << "holds 200 MiB, more than the 16 MiB a record may hold"
+            << int(Qt::Key_Escape);
     }
     void saveFailsClosedOnARecordItCannotTrust() {
         QFETCH(QByteArray, record);
@@ -298,8 +305,14 @@ private slots:
         QVERIFY(runCli({"set", "base.json", "channel.5=157000"}, fleetPath()) == 0);
         const QString recordPath = vessels.filePath(".veskal-fleet.sha256");
         QVERIFY(QFile::remove(recordPath));
-        if (!record.isEmpty())
+        if (record == QByteArray("\0", 1)) {
+            writeFileBytes(recordPath, {});
+        } else if (record == "large") {
+            writeFileBytes(recordPath, "x");
+            QVERIFY(QFile::resize(recordPath, 200 * 1024 * 1024));
+        } else if (!record.isEmpty()) {
             writeFileBytes(recordPath, record);
+        }
         const QByteArray handEdited = fileBytes(vessels.filePath("borealis.json"));
         QVERIFY(window->openFolder(fleetPath()));
         // Said as the folder opens, and at each row in doubt.
