@@ -441,6 +441,53 @@ private slots:
         QVERIFY(mine == theirs);
     }
 
+    // An edit in one row shows at once in the rows it touches: a vessel
+    // given another's MMSI or name is refused, naming the other's line, and
+    // freed again when the other one changes; what the table shows is what
+    // the whole fleet's plan says.
+    void anEditShowsInTheRowsItTouches() {
+        makeFleet(fleetPath(), ThreeVessels);
+        const auto window = openWindow(fleetPath());
+        FleetTableModel& model = *window->Vessels;
+        const int name = model.columnOfKey("name");
+        const int mmsi = model.columnOfKey("mmsi");
+        int problems = -1;
+        for (std::size_t c = 0; c < model.columns().size(); ++c)
+            if (model.columns()[c].kind == FleetTableModel::ColumnKind::Problems)
+                problems = static_cast<int>(c);
+        QVERIFY(problems >= 0);
+        const auto shown = [&](int row) { return model.index(row, problems).data().toString(); };
+
+        typeIntoCell(*window, 2, mmsi, "211234560");
+        QVERIFY2(shown(2).contains("line 2 (aurora) has this MMSI too"), qPrintable(shown(2)));
+        QCOMPARE(shown(0), QString());
+        typeIntoCell(*window, 0, mmsi, "211234580");
+        QCOMPARE(shown(2), QString());
+
+        typeIntoCell(*window, 1, name, "AURORA");
+        QVERIFY2(shown(1).contains("\"AURORA\" is the name of line 2 too"), qPrintable(shown(1)));
+        QVERIFY(!model.vesselOf(1));
+        typeIntoCell(*window, 0, name, "dawn");
+        QCOMPARE(shown(1), QString());
+        QVERIFY(model.vesselOf(1));
+
+        // The whole plan of the sheet as edited says the same, row by row.
+        typeIntoCell(*window, 2, mmsi, "244123456");
+        QStringList messages;
+        for (int row = 0; row < model.rowCount(); ++row)
+            messages << model.rowProblems(row);
+        const std::optional<SettingsDocument> base =
+            readSettingsDocument(QDir(fleetPath()).filePath("base.json"), ContentRule::NamedFile);
+        QVERIFY(base);
+        const FleetPlan plan =
+            planFleet(*base, model.sheet(), QDir(fleetPath()).filePath("vessels"));
+        QStringList planned;
+        for (const FleetProblem& problem : plan.problems)
+            planned << problem.message;
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages, planned);
+    }
+
     // Save writes back a cell nobody changed exactly as it was read: a
     // telephone number in a column of the technician's own keeps its "+"
     // and gets no quote. What is typed gets the formula quote only where a
