@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 // veskal-cli with the terminal as its standard input; its output and error
@@ -32,6 +33,10 @@ class Round {
 public:
     Round(const QStringList& arguments, const PtyPeer& terminal) {
         process.setStandardInputFile(terminal.devicePath());
+        // A process group of its own, as a shell gives each job: a stop
+        // signal is thrown away in an orphaned group, and the test's own
+        // group is orphaned wherever it was started without job control.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(QStringLiteral(VESKAL_CLI), arguments);
     }
     ~Round() {
