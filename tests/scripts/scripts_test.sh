@@ -130,7 +130,8 @@ grep -q "Xvfb :1 & DISPLAY=:1 scripts/run" <(env -u DISPLAY -u WAYLAND_DISPLAY -
 # A copy of test in a tree, beside stand-ins for deps, lint, build and ctest
 # that write into build/ as the one running them. STAND_IN_FAILS names the
 # step that fails (lint, build, or test: ctest's summary of one failed test
-# that ran beside one that passed).
+# that ran beside one that passed; nested: the failed test's own output holds
+# a ctest summary of its own).
 make_tree() {
     local tree=$1
     mkdir -p "$tree/scripts" "$work/bin"
@@ -166,6 +167,13 @@ if [ "$STAND_IN_FAILS" = test ]; then
     printf '\n50%% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n\t  2 - test_fleet_window (Failed)\n'
     exit 8
 fi
+if [ "$STAND_IN_FAILS" = nested ]; then
+    # A test whose own output holds a ctest's list, as the Debian 13 leg's does.
+    echo "2/2 Test  #2: debian13_suite ...................***Failed    0.01 sec"
+    printf 'The following tests FAILED:\n\t 35 - test_cli_round (Failed)\nErrors while running CTest\n'
+    printf '\n50%% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n\t  2 - debian13_suite (Failed)\n'
+    exit 8
+fi
 echo "2/2 Test  #2: test_image .......................   Passed    0.01 sec"
 printf '\n100%% tests passed, 0 tests failed out of 2\n'
 STAND_IN
@@ -180,6 +188,7 @@ cases=(
     "lint|1|  lint: scripts/lint found what"
     "build|1|  build: scripts/build failed (above); no test ran"
     "test|1|  test: test_fleet_window (Failed)"
+    "nested|1|  test: debian13_suite (Failed)"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r failing status line <<<"$row"
@@ -191,6 +200,9 @@ for row in "${cases[@]}"; do
     [ "$got" -eq "$status" ] || fail "$what: status $got, not $status"
     tail -n 3 "$work/test.out" | grep -qF -- "$line" ||
         fail "$what does not end with '$line':$(printf '\n%s' "$(tail -n 8 "$work/test.out")")"
+    # Only this run's tests are named, not those a test's own output lists.
+    ! tail -n 3 "$work/test.out" | grep -q test_cli_round ||
+        fail "$what names a test of a test's own output: $(tail -n 3 "$work/test.out")"
     # Nothing after a red step reads as a green end.
     [ "$status" -eq 0 ] || ! tail -n 3 "$work/test.out" | grep -q 'passed' ||
         fail "$what ends as if it passed: $(tail -n 3 "$work/test.out")"
