@@ -139,9 +139,10 @@ sleep 1.5
 press ctrl+q
 wait_for_exit 10 "Ctrl+Q"
 
-# Orca ends as on a logout, writing out its log.
+# Orca ends as on a logout, writing out its log. On a machine busy with
+# other builds it can take well over ten seconds to get there.
 kill -INT "$orca_pid"
-wait_until 15 process_ended "$orca_pid" || fail "Orca did not end"
+wait_until 60 process_ended "$orca_pid" || fail "Orca did not end within a minute of SIGINT"
 grep -q 'SPEECH OUTPUT' "$work/orca.log" || fail "Orca said nothing: $(tail -n 30 "$work/orca.log")"
 
 # What Orca said, one utterance a line, without the log's time and voice.
