@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fleet_planner.h"
+#include "in_parallel.h"
 
 #include "profile.h"
 #include "profile_fields.h"
@@ -9,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -173,21 +173,25 @@ void FleetPlanner::rowChanged(int r) {
         planRow(r, true);
 }
 
+void FleetPlanner::renumberFrom(std::size_t first) {
+    for (std::size_t r = first; r < rows_.size(); ++r) {
+        Row& row = rows_[r];
+        for (FleetProblem& problem : row.problems)
+            problem.row = static_cast<int>(r);
+        if (row.vessel)
+            row.vessel->row = static_cast<int>(r);
+        if (row.handChange)
+            row.handChange->row = static_cast<int>(r);
+    }
+}
+
 void FleetPlanner::rowInserted(int r) {
     rows_.insert(rows_.begin() + r, Row{});
     if (r >= planned_)
         return;
     ++planned_;
     // The rows after it moved down one.
-    for (std::size_t later = static_cast<std::size_t>(r) + 1; later < rows_.size(); ++later) {
-        Row& row = rows_[later];
-        for (FleetProblem& problem : row.problems)
-            problem.row = static_cast<int>(later);
-        if (row.vessel)
-            row.vessel->row = static_cast<int>(later);
-        if (row.handChange)
-            row.handChange->row = static_cast<int>(later);
-    }
+    renumberFrom(static_cast<std::size_t>(r) + 1);
     indexAll();
     planRow(r, true);
 }
@@ -198,15 +202,7 @@ void FleetPlanner::rowRemoved(int r) {
     if (r >= planned_)
         return;
     --planned_;
-    for (std::size_t later = static_cast<std::size_t>(r); later < rows_.size(); ++later) {
-        Row& row = rows_[later];
-        for (FleetProblem& problem : row.problems)
-            problem.row = static_cast<int>(later);
-        if (row.vessel)
-            row.vessel->row = static_cast<int>(later);
-        if (row.handChange)
-            row.handChange->row = static_cast<int>(later);
-    }
+    renumberFrom(static_cast<std::size_t>(r));
     indexAll();
     replanClaimants(claim, -1);
 }
@@ -327,17 +323,8 @@ FleetPlan FleetPlanner::plan() {
             waiting.push_back(&row);
     const std::size_t threads = std::min<std::size_t>(
         waiting.size() / 64 + 1, std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < waiting.size();)
-            prepare(*waiting[i]);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
+    const auto prepareOne = [&](std::size_t i) { prepare(*waiting[i]); };
+    eachInParallel(waiting.size(), prepareOne, threads);
     for (Row* row : waiting)
         settle(*row);
     for (std::size_t r = 1; r < rows_.size(); ++r) {

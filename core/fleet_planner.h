@@ -94,6 +94,9 @@ private:
     void prepare(Row& row);
     void settle(Row& row);
     void indexAll();
+    // Gives the rows from first on, and what they planned, their place
+    // again after a row was put in or taken out before them.
+    void renumberFrom(std::size_t first);
     void dropIdentities(int r);
     void addIdentities(int r);
     int ownerLineFor(int r, const QString& name) const;

@@ -4,6 +4,7 @@
 #include "bounded_read.h"
 
 #include "file_platform.h"
+#include "in_parallel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,10 +19,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <exception>
-#include <thread>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -490,32 +490,6 @@ void removeStaleTemporaryFiles(const QString& path) {
 }
 
 namespace {
-// Runs work(0) ... work(count - 1) on a few threads; the first failure,
-// by index, is thrown once all have ended.
-void eachInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads = std::min<std::size_t>(count, 8);
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
 // Removes the program's temporary files of the files named in one look at
 // each folder, for a batch of many.
 void removeStaleTemporaryFilesOf(const std::vector<FileToWrite>& files) {
