@@ -40,10 +40,6 @@ start_user_radio() {
     local name=$1
     start_radio "$name"
     device=$(radio_device "$name")
-    case "$device" in
-    /dev/pts/*) ;;
-    *) fail "the stand-in radio for $name is not on a pseudo-terminal: $device" ;;
-    esac
     [ ${#as_user[@]} -eq 0 ] || chown 65534 "$device"
 }
 

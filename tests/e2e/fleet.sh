@@ -26,10 +26,6 @@ make_work fleet
 
 start_radio radio
 device=$(radio_device radio)
-case "$device" in
-/dev/pts/*) ;;
-*) fail "the stand-in radio is not on a pseudo-terminal: $device" ;;
-esac
 start_display
 
 fleet="$work/fleet"

@@ -112,6 +112,11 @@ start_radio() {
     "$pty_radio" "$work/$name.bin" >"$work/$name.pty" &
     pids+=($!)
     wait_until 5 grep -qs . "$work/$name.pty" || fail "the stand-in radio for $name did not start"
+    # Every frame a test sends goes to a pseudo-terminal, never to a real port.
+    case "$(radio_device "$name")" in
+    /dev/pts/*) ;;
+    *) fail "the stand-in radio for $name is not on a pseudo-terminal: $(radio_device "$name")" ;;
+    esac
 }
 radio_device() { head -n 1 "$work/$1.pty"; }
 

@@ -58,10 +58,6 @@ printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.
 
 start_radio radio
 device=$(radio_device radio)
-case "$device" in
-/dev/pts/*) ;;
-*) fail "the stand-in radio is not on a pseudo-terminal: $device" ;;
-esac
 start_display
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
