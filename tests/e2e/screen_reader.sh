@@ -4,7 +4,10 @@
 # desktop (Orca, over AT-SPI) reads the built program on its own virtual X
 # display with a window manager, while the script drives it with keys only.
 # What Orca says is read from its debug log, whose "SPEECH OUTPUT:" lines
-# are its speech, once Orca has ended and written it out.
+# are its speech. The log goes to a terminal of its own (script(1)), so
+# that Orca writes it line by line as it goes: each key waits until Orca
+# has said what the key brings, and a key pressed while Orca still works
+# through the last one's events never makes it drop that speech.
 #
 # The settings window: Tab through every control, each said by its name,
 # then Send to a stand-in radio on a pseudo-terminal (mapped to COM1 with
@@ -30,7 +33,7 @@ test_label=screen_reader
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-need_tools scripts/deps Xvfb xdotool orca openbox dbus-run-session speech-dispatcher unshare
+need_tools scripts/deps Xvfb xdotool orca openbox dbus-run-session speech-dispatcher unshare script
 
 # Once, into a namespace where the only processes are this script's: root
 # makes one directly, any other user inside a user namespace of its own.
@@ -62,18 +65,49 @@ start_display
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 
-orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
-orca_pid=$!
-pids+=("$orca_pid")
+# Orca opens its debug log as a file of its own; on a terminal that file
+# is written line by line, where a plain file would be written in blocks.
+script -q -f -e -c 'exec orca --debug-file=/dev/tty' "$work/orca.log" >"$work/orca.out" 2>&1 &
+pids+=($!)
+wait_until 10 pgrep -x orca >/dev/null || fail "Orca did not start: $(tail -n 20 "$work/orca.out")"
+orca_pid=$(pgrep -x orca | head -n 1)
 # Orca's speech is ready once it has started its speech server.
 wait_until 30 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ||
     fail "Orca did not start its speech: $(tail -n 20 "$work/orca.out")"
 sleep 2
 
-# Keys, each given the time for Orca to say what it brings.
+# heard <words>: how many of Orca's utterances so far hold the words;
+# heard_more <words> <count>: more than that many do.
+heard() { grep -F "SPEECH OUTPUT: '" "$work/orca.log" | grep -cF -- "$1" || true; }
+heard_more() { [ "$(heard "$1")" -gt "$2" ]; }
+
+# settle: until Orca has worked through what the last key brought, its log
+# still for half a second (at least 0.6 s after the key, at most 20 s).
+settle() {
+    local size last=-1 still=0 ticks=0
+    while ((ticks < 200)); do
+        sleep 0.1
+        ticks=$((ticks + 1))
+        size=$(stat -c %s "$work/orca.log")
+        if [ "$size" = "$last" ]; then still=$((still + 1)); else still=0 last=$size; fi
+        ((ticks < 6 || still < 5)) || return 0
+    done
+}
+
+# press <words> <key...>: the keys, then waits until Orca has said the words
+# once more (20 s at most, then fails naming the keys) and gone quiet; with
+# empty words, only until it has gone quiet.
 press() {
+    local words=$1 before
+    shift
+    before=$(heard "$words")
     xdotool key --delay 50 "$@"
-    sleep 0.6
+    if [ -n "$words" ]; then
+        wait_until 20 heard_more "$words" "$before" ||
+            fail "after $*, Orca did not say \"$words\" within 20 s; its last words:
+$(grep -F "SPEECH OUTPUT: '" "$work/orca.log" | tail -n 8)"
+    fi
+    settle
 }
 
 # The settings window, beside a settings file of its own.
@@ -84,22 +118,33 @@ cp "$veskal" "$app_dir/Veskal"
 app_pid=$!
 pids+=("$app_pid")
 find_main_window 20 || fail "the settings window did not appear: $(cat "$work/veskal.log")"
-sleep 2
+# Orca has met the window once it says where the focus is.
+wait_until 30 heard_more "Band Select" 0 || fail "Orca said nothing of the settings window within 30 s"
+settle
 # From Band Select, where the window starts, the Tab order reaches the
 # channel grid in 2 steps, where Down goes to channel 2's cell, and Send
 # after 17 steps; one lap round is 21.
-press Tab Tab
-press Down
-for ((i = 2; i < 17; i++)); do press Tab; done
-press Return
+press "" Tab Tab
+press "Channel 2 frequency 155100" Down
+for name in "Channel 1 power" "Channel 2 power" "Channel 3 power" "Channel 4 power" \
+    "Channel 5 power" "Close" "Channel 1 frequency" "Channel 2 frequency" "Channel 3 frequency" \
+    "Channel 4 frequency" "Channel 5 frequency" "MMSI" "ATIS MMSI" "COM1 port" "Send"; do
+    press "$name" Tab
+done
+press "98 bytes handed to COM1" Return
 wait_until 5 frame_on radio || fail "Send put no frame on the radio"
-sleep 1
 # Round to the grid again, to its end (channels 16 to 20 in view), and on
 # to the first editor row's power and frequency.
-for ((i = 0; i < 6; i++)); do press Tab; done
-press ctrl+End
-for ((i = 0; i < 7; i++)); do press Tab; done
-press alt+c
+for name in "International weather channels" "Swap band between USA and INT" \
+    "DSC and ATIS mode" "Band Select" "Private Channel" ""; do
+    press "$name" Tab
+done
+press "Channel 20 frequency 155550" ctrl+End
+for name in "Channel 16 power" "Channel 17 power" "Channel 18 power" "Channel 19 power" \
+    "Channel 20 power" "Close" "Channel 16 frequency"; do
+    press "$name" Tab
+done
+xdotool key --delay 50 alt+c
 wait_for_exit 10 "Alt+C"
 echo "settings window: done" >>"$work/steps"
 
@@ -117,33 +162,39 @@ app_pid=$!
 pids+=("$app_pid")
 find_main_window 20 '^fleet .+ Veskal Fleet$' ||
     fail "the fleet window did not appear: $(cat "$work/fleet.log")"
-sleep 2
-# Open folder, Save, Import sheet, Edit base, Add vessel, Delete vessel,
-# Add column, the table, Port, Start round, Record, Print sheets.
-for ((i = 0; i < 12; i++)); do press Tab; done
-press alt+p
-xdotool type --delay 30 "$device"
-sleep 0.5
-press alt+r
-for ((i = 0; i < 3; i++)); do
-    sleep 0.6 # the prompt has been up for half a second
-    press Return
+wait_until 30 heard_more "Open folder" 0 || fail "Orca said nothing of the fleet window within 30 s"
+settle
+# From Open folder, where the window starts, one lap of Tab: the table is
+# said by its name or by its row, as Orca's release has it.
+for name in "Save" "Import sheet" "Edit base" "Add vessel" "Delete vessel" "Add column" "" \
+    "Port" "Start round" "Record" "Print sheets" "Open folder"; do
+    press "$name" Tab
 done
-sleep 1.5
+press "Port" alt+p
+xdotool type --delay 30 "$device"
+settle
+press "Connect the radio of aurora" alt+r
+for vessel in aurora borealis calypso; do
+    sleep 0.6 # the prompt has been up for half a second
+    press "$vessel: sent" Return
+done
+radio_holds() { [ "$(stat -c %s "$work/radio.bin")" -ge $((4 * 98)) ]; }
+wait_until 5 radio_holds
 [ "$(stat -c %s "$work/radio.bin")" -eq $((4 * 98)) ] ||
     fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected the settings window's frame and three"
-press ctrl+q
+xdotool key --delay 50 ctrl+q
 wait_for_exit 10 "Ctrl+Q"
 
-# Orca ends as on a logout, writing out its log. On a machine busy with
-# other builds it can take well over ten seconds to get there.
+# Orca ends as on a logout. On a machine busy with other builds it can
+# take well over ten seconds to get there.
 kill -INT "$orca_pid"
 wait_until 60 process_ended "$orca_pid" || fail "Orca did not end within a minute of SIGINT"
 grep -q 'SPEECH OUTPUT' "$work/orca.log" || fail "Orca said nothing: $(tail -n 30 "$work/orca.log")"
 
 # What Orca said, one utterance a line, without the log's time and voice.
-sed -n "s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)'{.*}$/\1/p; s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)' {.*}$/\1/p" \
-    "$work/orca.log" >"$work/speech"
+tr -d '\r' <"$work/orca.log" |
+    sed -n "s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)'{.*}$/\1/p; s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)' {.*}$/\1/p" \
+        >"$work/speech"
 settings_part=$(sed '/Veskal Fleet/,$d' "$work/speech")
 fleet_part=$(sed -n '/Veskal Fleet/,$p' "$work/speech")
 said() {
