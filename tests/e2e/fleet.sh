@@ -55,14 +55,16 @@ xdotool windowfocus --sync "$main_window"
 # received_at_least <bytes>: the radio has received that many bytes.
 received_at_least() { [ "$(stat -c %s "$work/radio.bin")" -ge "$1" ]; }
 # received_frames <count>: the radio has received that many frames, and
-# nothing more comes.
+# nothing more comes. A failure also tells what the sender said of its
+# sends ($sender_said), where it was the command line.
+sender_said=""
 received_frames() {
     local want=$(($1 * 98))
     wait_until 5 received_at_least "$want" ||
-        fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected $want"
+        fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected $want$sender_said"
     sleep 0.8 # a second frame would be on the line by now
     [ "$(stat -c %s "$work/radio.bin")" -eq "$want" ] ||
-        fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected exactly $want"
+        fail "the radio received $(stat -c %s "$work/radio.bin") bytes, expected exactly $want$sender_said"
 }
 
 # The port typed into the port choice (the stand-in radio is no port the
@@ -90,9 +92,15 @@ expect_bytes "the round's frames" "$work/radio.bin" "$expected"
 
 # The same round by veskal-cli, to the same radio: the same frames after
 # the window's, and the same record but for the times.
-(cd "$fleet" && "$cli" send vessels --port "$device" --yes --log "$work/cli.csv" >/dev/null) ||
-    fail "veskal-cli send failed"
+(cd "$fleet" && "$cli" send vessels --port "$device" --yes --log "$work/cli.csv" >"$work/cli-send.out" 2>&1) ||
+    fail "veskal-cli send failed: $(cat "$work/cli-send.out")"
+sender_said="
+veskal-cli said:
+$(cat "$work/cli-send.out")
+and recorded:
+$(cat "$work/cli.csv")"
 received_frames 6
+sender_said=""
 expect_bytes "the window's frames, then veskal-cli's" "$work/radio.bin" "$expected $expected"
 without_times() { sed 's/^\(\xef\xbb\xbf\)\{0,1\}[^,]*,/\1TIME,/' "$1"; }
 diff <(without_times "$work/cli.csv") <(without_times "$fleet/commissioning.csv") >"$work/record.diff" ||
