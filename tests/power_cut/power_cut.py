@@ -36,6 +36,7 @@ window's Save button clicked once).
   power_cut.py VESKAL VESKAL_CLI UNSAFE_SAVE FLEET_VERDICT FLEET_SAVE [PATH_NAME...]
 """
 
+import contextlib
 import hashlib
 import itertools
 import os
@@ -522,6 +523,22 @@ def first_child(pid):
     return None
 
 
+def catches_sigterm(pid, program):
+    """Whether the process runs the program (strace's child has run it) and
+    has its own handler for SIGTERM: the window sets it once it has read
+    its file, just before it shows itself."""
+    try:
+        if os.readlink(f'/proc/{pid}/exe') != os.path.realpath(program):
+            return False
+        with open(f'/proc/{pid}/status') as status:
+            for line in status:
+                if line.startswith('SigCgt:'):
+                    return (int(line.split()[1], 16) >> (signal.SIGTERM - 1)) & 1 == 1
+    except FileNotFoundError:
+        pass
+    return False
+
+
 def run_traced(path, trace, work, env, programs):
     command = [a.format(**programs) for a in path.save]
     strace = ['strace', '-f', '-y', '-qq', '-s', '4194304', '-x', '-e', 'trace=' + TRACED,
@@ -531,21 +548,26 @@ def run_traced(path, trace, work, env, programs):
     if path.window:
         process = subprocess.Popen(strace + command, cwd=work, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        # The window is up once it holds its lock and has read the file;
-        # then the end of the session saves as a close does.
-        deadline = time.time() + 20
+        # The window is up once it holds its lock, has read the file and
+        # catches the end of the session, which then saves as a close does.
+        # However busy the machine, the signal never comes before that.
+        deadline = time.time() + 60
         child = None
-        while time.time() < deadline and child is None:
-            time.sleep(0.2)
-            child = first_child(process.pid)
-        if child is None:
+        while time.time() < deadline and (child is None or not catches_sigterm(child, command[0])):
+            time.sleep(0.1)
+            child = child or first_child(process.pid)
+        if child is None or not catches_sigterm(child, command[0]):
+            if child is not None:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(child, signal.SIGKILL)
             process.kill()
             _, error = process.communicate(timeout=30)
-            raise RuntimeError(f'{path.name}: the window did not start under strace: '
+            raise RuntimeError(f'{path.name}: the window did not come up under strace: '
                                f'{error.decode(errors="replace").strip()}')
-        time.sleep(1.5)
         os.kill(child, signal.SIGTERM)
-        _, error = process.communicate(timeout=30)
+        # Under strace on a machine busy with other builds the save and the
+        # end can take long; a window that never ends still fails here.
+        _, error = process.communicate(timeout=120)
         status = process.returncode
     else:
         done = subprocess.run(strace + command, cwd=work, env=env, capture_output=True)
