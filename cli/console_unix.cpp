@@ -46,16 +46,22 @@ termios keySettings{};
 volatile std::sig_atomic_t keysTaken = 0;
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// A signal that ends the program: the terminal gets its settings back, and
-// the signal then does what it would have done.
-void endWithSettingsBack(int signal) {
-    const int saved = errno;
+// In a signal's handler: the terminal gets its settings back, and the
+// signal its default action, for the handler to raise it again.
+void settingsBackAndDefault(int signal) {
     if (keysTaken != 0)
         ::tcsetattr(0, TCSANOW, &savedSettings);
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     ::sigemptyset(&byDefault.sa_mask);
     ::sigaction(signal, &byDefault, nullptr);
+}
+
+// A signal that ends the program: the terminal gets its settings back, and
+// the signal then does what it would have done.
+void endWithSettingsBack(int signal) {
+    const int saved = errno;
+    settingsBackAndDefault(signal);
     ::raise(signal);
     errno = saved;
 }
@@ -73,12 +79,7 @@ void handleStop() {
 // it takes the keys one by one again.
 void stopWithSettingsBack(int) {
     const int saved = errno;
-    if (keysTaken != 0)
-        ::tcsetattr(0, TCSANOW, &savedSettings);
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    ::sigemptyset(&byDefault.sa_mask);
-    ::sigaction(SIGTSTP, &byDefault, nullptr);
+    settingsBackAndDefault(SIGTSTP);
     sigset_t stop;
     ::sigemptyset(&stop);
     ::sigaddset(&stop, SIGTSTP);
